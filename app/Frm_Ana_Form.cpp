@@ -1,0 +1,162 @@
+#include "Frm_Ana_Form.h"
+
+#include "Fonts.h"
+#include "MessageBoxes.h"
+#include "OrvaApp.h"
+#include "TraineeGrid.h"
+#include "TraineeTable.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TAna_Form *Ana_Form = nullptr;
+
+namespace {
+
+const QSize clientSize(1021, 615);
+
+QIcon iconFromSvg(const QString &path)
+{
+    // Rendered here rather than through the SVG icon plug-in, so a missing plug-in cannot
+    // leave the buttons blank.
+    QSvgRenderer renderer(path);
+    QIcon icon;
+    for (const int side : {32, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QFrame *panel(const char *name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    return frame;
+}
+
+QLabel *boldLabel(const char *name, const QString &text, QPoint position, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TAna_Form::TAna_Form(QWidget *parent)
+    : QWidget(parent)
+    , FDMemTable1(new TraineeTable(this))
+    , cxGrid1(new TraineeGrid(FDMemTable1))
+    , Panel1(panel("Panel1", this))
+    , Panel2(panel("Panel2", this))
+    , Panel3(panel("Panel3", this))
+    , Edit1(new QLineEdit(Panel1))
+    , Label1(boldLabel("Label1", QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "), {91, 41}, Panel1))
+    , Label2(boldLabel("Label2", QStringLiteral("AKTAR Butonuna Basarak Seçiniz."), {91, 60}, Panel1))
+    , JvBitBtn1(commandButton("JvBitBtn1", QStringLiteral("Ayarlar"), QStringLiteral("ayarlar"), {10, 12}))
+    , JvBitBtn2(commandButton("JvBitBtn2", QStringLiteral("Aktar"), QStringLiteral("aktar"), {341, 10}))
+    , JvBitBtn7(commandButton("JvBitBtn7", QStringLiteral("Sertifika Yaz"), QStringLiteral("sertifika"), {422, 10}))
+    , JvBitBtn4(commandButton("JvBitBtn4", QStringLiteral("Bilgi"), QStringLiteral("bilgi"), {503, 10}))
+    , JvBitBtn5(commandButton("JvBitBtn5", QStringLiteral("Kapat"), QStringLiteral("kapat"), {584, 10}))
+{
+    setObjectName(QStringLiteral("Ana_Form"));
+    setWindowTitle(caption());
+    setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8));
+    Ana_Form = this;
+
+    Panel1->setFixedHeight(91);
+    Panel3->setFixedHeight(39);
+    auto *gridLayout = new QVBoxLayout(Panel2);
+    gridLayout->setContentsMargins(9, 15, 9, 15);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(cxGrid1);
+
+    auto *panels = new QVBoxLayout(this);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->setSpacing(0);
+    panels->addWidget(Panel1);
+    panels->addWidget(Panel2, 1);
+    panels->addWidget(Panel3);
+
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(91, 15, 244, 21);
+    Edit1->setReadOnly(true);
+
+    setTabOrder(Edit1, JvBitBtn1);
+    setTabOrder(JvBitBtn1, JvBitBtn2);
+    setTabOrder(JvBitBtn2, JvBitBtn4);
+    setTabOrder(JvBitBtn4, JvBitBtn5);
+    setTabOrder(JvBitBtn5, JvBitBtn7);
+    setTabOrder(JvBitBtn7, cxGrid1->view());
+    Edit1->setFocus();
+
+    connect(JvBitBtn5, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
+
+    // Centred on the screen when first shown; on a screen smaller than the window the caption
+    // stays on screen so that the window can still be moved.
+    resize(clientSize);
+    if (const QScreen *screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize, available);
+        placed.moveTopLeft(QPoint(qMax(placed.left(), available.left()), qMax(placed.top(), available.top())));
+        setGeometry(placed);
+    }
+}
+
+TAna_Form::~TAna_Form()
+{
+    if (Ana_Form == this)
+        Ana_Form = nullptr;
+}
+
+QString TAna_Form::caption()
+{
+    return QStringLiteral("Orva Zidizi Yazdırma Program V.:1.1");
+}
+
+QToolButton *TAna_Form::commandButton(const char *name, const QString &caption, const QString &icon, QPoint position)
+{
+    auto *button = new QToolButton(Panel1);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setIcon(iconFromSvg(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setGeometry(QRect(position, QSize(75, 65)));
+    return button;
+}
+
+void TAna_Form::JvBitBtn5Click()
+{
+    if (MessageBoxes::question(this, QStringLiteral("Kapat"),
+                               QStringLiteral("Programdan Çıkmak İstediğinizden Emin Misiniz?")))
+        OrvaApp::terminate();
+}
+
+void TAna_Form::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    OrvaApp::terminate();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TraineeGrid;
+class TraineeTable;
+
+// The main window. It lives for the whole process and owns what more than one dialog uses;
+// dialogs reach it through Ana_Form.
+class TAna_Form : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TAna_Form(QWidget *parent = nullptr);
+    ~TAna_Form() override;
+
+    static QString caption();
+
+    // The trainee table and its grid.
+    TraineeTable *const FDMemTable1;
+    TraineeGrid *const cxGrid1;
+
+    QFrame *const Panel1;
+    QFrame *const Panel2;
+    QFrame *const Panel3;
+    // Full path of the workbook of the most recent import; read-only for the operator.
+    QLineEdit *const Edit1;
+    QLabel *const Label1;
+    QLabel *const Label2;
+    QToolButton *const JvBitBtn1; // Ayarlar
+    QToolButton *const JvBitBtn2; // Aktar
+    QToolButton *const JvBitBtn7; // Sertifika Yaz
+    QToolButton *const JvBitBtn4; // Bilgi
+    QToolButton *const JvBitBtn5; // Kapat
+
+    // Kapat: asks before ending the program.
+    void JvBitBtn5Click();
+
+protected:
+    // The frame's close box ends the program without a question.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QToolButton *commandButton(const char *name, const QString &caption, const QString &icon, QPoint position);
+};
+
+// The one main window of the process; null before it is created and after it is destroyed.
+extern TAna_Form *Ana_Form;

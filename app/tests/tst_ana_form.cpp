@@ -1,0 +1,273 @@
+#include "Fonts.h"
+#include "Frm_Ana_Form.h"
+#include "MessageBoxSpy.h"
+#include "OrvaApp.h"
+#include "TraineeGrid.h"
+#include "TraineeTable.h"
+#include "VisualStyle.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using Field = TraineeTable::Field;
+
+namespace {
+
+// A portrait "photo" with a face-like shape, so a grab shows where thumbnails land.
+QByteArray portraitJpeg(const QColor &colour)
+{
+    QImage image(300, 380, QImage::Format_RGB32);
+    image.fill(QColor(235, 238, 242));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(95, 60, 110, 130));
+    painter.drawRoundedRect(QRect(45, 210, 210, 200), 80, 80);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+void addTrainees(TraineeTable &table)
+{
+    const QStringList names = {QStringLiteral("AYŞE YILMAZ"), QStringLiteral("MEHMET ÖZTÜRK"),
+                               QStringLiteral("GÜLŞEN ÇAKIR"), QStringLiteral("İSMAİL KOÇ")};
+    const QList<QColor> colours = {QColor(70, 110, 160), QColor(150, 90, 60), QColor(60, 130, 90), QColor()};
+    for (int i = 0; i < names.size(); ++i) {
+        table.appendRow({{Field::SIRA, i + 1},
+                         {Field::SEC, i % 2 == 0},
+                         {Field::EGITIMTURU, QStringLiteral("Temel İlk Yardım Eğitimi")},
+                         {Field::EGITIMBASTAR, QDate(2026, 11, 16)},
+                         {Field::EGITIMBITTAR, QDate(2026, 11, 18)},
+                         {Field::TC, QStringLiteral("1234567890%1").arg(i)},
+                         {Field::ISIM, names[i]},
+                         {Field::SERTIFIKANO, QStringLiteral("2026-06-%1").arg(101 + i)},
+                         {Field::VERTARIH, QDate(2026, 11, 20)},
+                         {Field::GECTARIH, QDate(2029, 11, 20)},
+                         {Field::DOGRULAMAKODU, QStringLiteral("https://dogrula.example/%1").arg(7731 + i)},
+                         {Field::EK1, QStringLiteral("Ankara, Türkiye")}});
+        if (colours[i].isValid())
+            table.storePhoto(portraitJpeg(colours[i]));
+    }
+}
+
+void saveGrab(QWidget &window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+    const QString platform = QGuiApplication::platformName();
+    const QString path = QStringLiteral(ORVA_GRAB_DIR "/%1-%2.png").arg(name, platform);
+    QVERIFY2(window.grab().save(path), qPrintable(path));
+}
+
+} // namespace
+
+class TestAnaForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TAna_Form> form;
+
+    template<typename T> T *child(const char *name) const { return form->findChild<T *>(QLatin1String(name)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Fonts::registerWindowFonts();
+        VisualStyle::apply(*qApp, QStringLiteral(ORVA_SOURCE_DIR "/app/style"));
+        OrvaApp::setTitle(QStringLiteral("Orva Zidizi Yazdırma Programı V.:1.0"));
+    }
+
+    void init()
+    {
+        OrvaApp::clearTerminated();
+        form = std::make_unique<TAna_Form>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void cleanup() { form.reset(); }
+
+    void windowCaptionSizeAndFont()
+    {
+        QCOMPARE(Ana_Form, form.get());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Orva Zidizi Yazdırma Program V.:1.1"));
+        QCOMPARE(form->size(), QSize(1021, 615));
+        QCOMPARE(form->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QVERIFY(form->windowFlags() & Qt::WindowMinMaxButtonsHint);
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        // Centred on the screen's work area; on a smaller screen the caption stays reachable.
+        const QRect available = form->screen()->availableGeometry();
+        if (available.width() >= 1025 && available.height() >= 619) {
+            QVERIFY(qAbs(form->geometry().center().x() - available.center().x()) <= 3);
+            QVERIFY(qAbs(form->geometry().center().y() - available.center().y()) <= 3);
+        } else {
+            QVERIFY(form->frameGeometry().left() >= available.left());
+            QVERIFY(form->frameGeometry().top() >= available.top());
+        }
+    }
+
+    void threePanelsStackedWithTheGridInTheMiddle()
+    {
+        auto *top = child<QFrame>("Panel1");
+        auto *middle = child<QFrame>("Panel2");
+        auto *bottom = child<QFrame>("Panel3");
+        QVERIFY(top && middle && bottom);
+        QCOMPARE(top->geometry(), QRect(0, 0, 1021, 91));
+        QCOMPARE(bottom->geometry(), QRect(0, 615 - 39, 1021, 39));
+        QCOMPARE(middle->geometry(), QRect(0, 91, 1021, 615 - 91 - 39));
+        auto *grid = child<TraineeGrid>("cxGrid1");
+        QVERIFY(grid);
+        QCOMPARE(grid->parentWidget(), middle);
+        QCOMPARE(grid->geometry(), QRect(9, 15, 1021 - 18, middle->height() - 30));
+
+        // The grid follows the window when it grows.
+        form->resize(1200, 700);
+        QTRY_COMPARE(grid->geometry(), QRect(9, 15, 1200 - 18, 700 - 91 - 39 - 30));
+    }
+
+    void topPanelControls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Ayarlar") << QStringLiteral("JvBitBtn1") << QRect(10, 12, 75, 65) << QStringLiteral("Ayarlar");
+        QTest::newRow("Aktar") << QStringLiteral("JvBitBtn2") << QRect(341, 10, 75, 65) << QStringLiteral("Aktar");
+        QTest::newRow("Sertifika Yaz") << QStringLiteral("JvBitBtn7") << QRect(422, 10, 75, 65)
+                                       << QStringLiteral("Sertifika Yaz");
+        QTest::newRow("Bilgi") << QStringLiteral("JvBitBtn4") << QRect(503, 10, 75, 65) << QStringLiteral("Bilgi");
+        QTest::newRow("Kapat") << QStringLiteral("JvBitBtn5") << QRect(584, 10, 75, 65) << QStringLiteral("Kapat");
+    }
+    void topPanelControls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        auto *button = form->findChild<QToolButton *>(name);
+        QVERIFY(button);
+        QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("Panel1"));
+        QCOMPARE(button->geometry(), geometry);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(button->iconSize(), QSize(32, 32));
+        QVERIFY(!button->icon().isNull());
+        // The picture is really drawn: its 32 px rendering is not blank.
+        const QImage picture = button->icon().pixmap(QSize(32, 32)).toImage();
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 128;
+        QVERIFY2(inked > 150, qPrintable(QString::number(inked)));
+        QCOMPARE(button->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(button->font().pixelSize(), 12);
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void pathBoxAndLabels()
+    {
+        auto *path = child<QLineEdit>("Edit1");
+        QVERIFY(path);
+        QCOMPARE(path->geometry(), QRect(91, 15, 244, 21));
+        QVERIFY(path->isReadOnly());
+        QVERIFY(path->text().isEmpty());
+        path->setFocus();
+        QTest::keyClicks(path, QStringLiteral("yazi"));
+        QTest::keyClick(path, Qt::Key_Backspace);
+        QVERIFY(path->text().isEmpty());
+
+        auto *first = child<QLabel>("Label1");
+        auto *second = child<QLabel>("Label2");
+        QVERIFY(first && second);
+        QCOMPARE(first->text(), QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "));
+        QCOMPARE(second->text(), QStringLiteral("AKTAR Butonuna Basarak Seçiniz."));
+        QCOMPARE(first->pos(), QPoint(91, 41));
+        QCOMPARE(second->pos(), QPoint(91, 60));
+        QVERIFY(first->font().bold() && second->font().bold());
+        // Both fit between the path box's left edge and the "Aktar" button.
+        QVERIFY(first->geometry().right() < 341);
+        QVERIFY(second->geometry().right() < 341);
+    }
+
+    void tabWalksThePanelInItsOrder()
+    {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        child<QLineEdit>("Edit1")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Edit1"));
+        const QStringList order = {QStringLiteral("JvBitBtn1"), QStringLiteral("JvBitBtn2"),
+                                   QStringLiteral("JvBitBtn4"), QStringLiteral("JvBitBtn5"),
+                                   QStringLiteral("JvBitBtn7"), QStringLiteral("cxGrid1DBTableView1")};
+        for (const QString &next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        }
+    }
+
+    void kapatAnsweredNoChangesNothing()
+    {
+        addTrainees(*form->FDMemTable1);
+        form->Edit1->setText(QStringLiteral("/home/merkez/kurs.xlsx"));
+        form->FDMemTable1->setCurrentRow(1);
+        MessageBoxSpy spy;
+        spy.answerNext(QMessageBox::No);
+        QTest::mouseClick(form->JvBitBtn5, Qt::LeftButton);
+
+        QCOMPARE(spy.boxes().size(), 1);
+        const MessageBoxSpy::Box box = spy.boxes().first();
+        QCOMPARE(box.caption, QStringLiteral("Kapat"));
+        QCOMPARE(box.text, QStringLiteral("Programdan Çıkmak İstediğinizden Emin Misiniz?"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+
+        QVERIFY(!OrvaApp::isTerminated());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->Edit1->text(), QStringLiteral("/home/merkez/kurs.xlsx"));
+        QCOMPARE(form->FDMemTable1->rowCount(), 4);
+        QCOMPARE(form->FDMemTable1->currentRow(), 1);
+        QCOMPARE(form->FDMemTable1->value(3, Field::ISIM).toString(), QStringLiteral("İSMAİL KOÇ"));
+        QCOMPARE(form->FDMemTable1->value(0, Field::SEC).toBool(), true);
+    }
+
+    void kapatAnsweredYesEndsTheProgram()
+    {
+        MessageBoxSpy spy;
+        spy.answerNext(QMessageBox::Yes);
+        QTest::mouseClick(form->JvBitBtn5, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        QVERIFY(OrvaApp::isTerminated());
+    }
+
+    void closeBoxEndsTheProgramWithoutAQuestion()
+    {
+        MessageBoxSpy spy;
+        form->close();
+        QVERIFY(spy.boxes().isEmpty());
+        QVERIFY(OrvaApp::isTerminated());
+    }
+
+    void grabsOfTheMainWindow()
+    {
+        QCoreApplication::processEvents();
+        saveGrab(*form, QStringLiteral("ana_form-empty"));
+        addTrainees(*form->FDMemTable1);
+        QCoreApplication::processEvents();
+        saveGrab(*form, QStringLiteral("ana_form-rows"));
+    }
+};
+
+QTEST_MAIN(TestAnaForm)
+#include "tst_ana_form.moc"

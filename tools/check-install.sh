@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# check-install.sh BUILD_DIR: installs the build into a fresh prefix and checks that the
+# installed program folder holds the programs and their files and that OrvaKimlik starts there.
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in OrvaKimlik IcebergClassico.qss; do
+  [ -e "$prefix/$file" ] || { echo "FAIL: $file is not in the installed program folder"; ls -la "$prefix"; exit 1; }
+done
+# Whatever the build folder has beside the programs, the installed folder has too.
+for file in "$build"/bin/*; do
+  [ -e "$prefix/$(basename "$file")" ] || { echo "FAIL: $(basename "$file") was not installed"; exit 1; }
+done
+"$here/check-starts.sh" "$prefix/OrvaKimlik" "Program V.:1.1"

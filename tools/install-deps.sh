@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing OrvaKimlik needs.
+# Run as root on a fresh machine; running it again changes nothing.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6: widgets, SQL, printing, SVG for the button pictures, image format plug-ins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev
+  # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
+  fonts-wine fonts-liberation fontconfig
+  # a real X server for the GUI tests, and a look at its windows
+  xvfb xauth x11-utils
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

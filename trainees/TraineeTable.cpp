@@ -1,0 +1,321 @@
+#include "TraineeTable.h"
+
+#include "OrvaError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+using FieldType = TraineeTable::FieldType;
+
+// Day serials as spreadsheets and the report engine count them: days since 30.12.1899, the
+// time of day as the fraction. The range is that of years 1 to 9999.
+const QDate serialEpoch(1899, 12, 30);
+constexpr double firstSerial = -693593.0;
+constexpr double lastSerial = 2958465.0;
+
+QString cutToCharacters(const QString &text, int limit)
+{
+    int characters = 0;
+    for (int i = 0; i < text.size(); ++characters) {
+        if (characters == limit)
+            return text.left(i);
+        // A character outside the basic plane is one character in two UTF-16 units.
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        i += pair ? 2 : 1;
+    }
+    return text;
+}
+
+[[noreturn]] void refuse(const QVariant &value, const char *field, const QString &reason)
+{
+    throw OrvaError(
+        QStringLiteral("'%1' değeri %2 alanı için %3.").arg(value.toString(), QLatin1String(field), reason));
+}
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QDate dateFromSerial(const QVariant &value, const char *field)
+{
+    const double serial = value.toDouble();
+    if (!std::isfinite(serial) || serial < firstSerial || serial >= lastSerial + 1)
+        refuse(value, field, QStringLiteral("geçerli bir tarih değil"));
+    // The integer part is the day, also before the epoch (-1.5 is 29.12.1899, 12:00).
+    return serialEpoch.addDays(qint64(std::trunc(serial)));
+}
+
+QDate dateFromText(const QVariant &value, const char *field)
+{
+    const QString text = value.toString().trimmed();
+    static const QStringList dateFormats = {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")};
+    for (const QString &format : dateFormats) {
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return date;
+    }
+    static const QStringList dateTimeFormats = {QStringLiteral("d.M.yyyy H:mm"), QStringLiteral("d.M.yyyy H:mm:ss")};
+    for (const QString &format : dateTimeFormats) {
+        const QDateTime dateTime = QDateTime::fromString(text, format);
+        if (dateTime.isValid())
+            return dateTime.date();
+    }
+    const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return iso.date();
+    refuse(value, field, QStringLiteral("geçerli bir tarih değil"));
+}
+
+// The value a field holds after storing VALUE into it; a null QVariant for an empty field.
+QVariant convert(const TraineeTable::FieldInfo &info, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool isText = value.typeId() == QMetaType::QString;
+    if (isText && info.type != FieldType::Text && value.toString().trimmed().isEmpty())
+        return {};
+
+    switch (info.type) {
+    case FieldType::Text:
+        if (!value.canConvert<QString>())
+            refuse(value, info.name, QStringLiteral("bir metin değil"));
+        if (value.typeId() == QMetaType::QDate)
+            return cutToCharacters(value.toDate().toString(TraineeTable::displayFormat()), info.size);
+        return cutToCharacters(value.toString(), info.size);
+
+    case FieldType::Integer: {
+        if (isNumber(value)) {
+            const double number = value.toDouble();
+            if (!std::isfinite(number) || std::abs(number) > 2147483647.0)
+                refuse(value, info.name, QStringLiteral("geçerli bir tam sayı değil"));
+            return int(std::lround(number));
+        }
+        bool ok = false;
+        const int number = value.toString().trimmed().toInt(&ok);
+        if (!ok)
+            refuse(value, info.name, QStringLiteral("geçerli bir tam sayı değil"));
+        return number;
+    }
+
+    case FieldType::Boolean: {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        if (isNumber(value))
+            return value.toDouble() != 0.0;
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        refuse(value, info.name, QStringLiteral("geçerli bir mantıksal değer değil"));
+    }
+
+    case FieldType::Picture: {
+        if (value.typeId() != QMetaType::QByteArray)
+            refuse(value, info.name, QStringLiteral("bir resim değil"));
+        const QByteArray bytes = value.toByteArray();
+        return bytes.isEmpty() ? QVariant() : QVariant(bytes);
+    }
+
+    case FieldType::Date:
+        switch (value.typeId()) {
+        case QMetaType::QDate:
+            return value.toDate().isValid() ? QVariant(value.toDate()) : QVariant();
+        case QMetaType::QDateTime:
+            return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
+        default:
+            if (isNumber(value))
+                return dateFromSerial(value, info.name);
+            return dateFromText(value, info.name);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+const std::array<TraineeTable::FieldInfo, TraineeTable::FieldCount> &TraineeTable::fields()
+{
+    static const std::array<FieldInfo, FieldCount> table = {{
+        {SIRA, "SIRA", FieldType::Integer, 0, 5},
+        {SEC, "SEC", FieldType::Boolean, 0, 5},
+        {RESIM, "RESIM", FieldType::Picture, 0, 0},
+        {EGITIMTURU, "EGITIMTURU", FieldType::Text, 30, 0},
+        {EGITIMBASTAR, "EGITIMBASTAR", FieldType::Date, 0, 0},
+        {EGITIMBITTAR, "EGITIMBITTAR", FieldType::Date, 0, 0},
+        {TC, "TC", FieldType::Text, 15, 15},
+        {ISIM, "ISIM", FieldType::Text, 30, 26},
+        {SERTIFIKANO, "SERTIFIKANO", FieldType::Text, 20, 0},
+        {VERTARIH, "VERTARIH", FieldType::Date, 0, 0},
+        {GECTARIH, "GECTARIH", FieldType::Date, 0, 0},
+        {DOGRULAMAKODU, "DOGRULAMAKODU", FieldType::Text, 100, 90},
+        {EGITIMCI, "EGITIMCI", FieldType::Text, 30, 26},
+        {EK1, "EK1", FieldType::Text, 50, 26},
+        {EK2, "EK2", FieldType::Text, 20, 26},
+        {EK3, "EK3", FieldType::Text, 26, 0},
+        {EK4, "EK4", FieldType::Text, 26, 0},
+    }};
+    return table;
+}
+
+int TraineeTable::fieldIndex(const QString &name)
+{
+    for (const FieldInfo &info : fields()) {
+        if (name.compare(QLatin1String(info.name), Qt::CaseInsensitive) == 0)
+            return info.field;
+    }
+    return -1;
+}
+
+TraineeTable::TraineeTable(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    setObjectName(QStringLiteral("FDMemTable1"));
+}
+
+void TraineeTable::reset()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_currentRow = -1;
+    endResetModel();
+    Q_EMIT currentRowChanged(-1);
+}
+
+int TraineeTable::appendRow()
+{
+    const int row = int(m_rows.size());
+    beginInsertRows({}, row, row);
+    m_rows.emplace_back();
+    endInsertRows();
+    setCurrentRow(row);
+    return row;
+}
+
+int TraineeTable::appendRow(std::initializer_list<std::pair<Field, QVariant>> values)
+{
+    const int row = appendRow();
+    for (const auto &[field, value] : values)
+        setValue(row, field, value);
+    return row;
+}
+
+void TraineeTable::checkRow(int row, const char *operation) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        throw OrvaError(QStringLiteral("Eğitim alan tablosunda %1 yapılamadı: %2. satır yok.")
+                            .arg(QString::fromUtf8(operation))
+                            .arg(row + 1));
+}
+
+void TraineeTable::setValue(int row, Field field, const QVariant &value)
+{
+    checkRow(row, "kayıt");
+    Q_ASSERT(field >= 0 && field < FieldCount);
+    QVariant stored = convert(fields()[field], value);
+    QVariant &slot = m_rows[size_t(row)][field];
+    if (slot == stored && slot.isValid() == stored.isValid())
+        return;
+    slot = std::move(stored);
+    const QModelIndex changed = index(row, field);
+    Q_EMIT dataChanged(changed, changed);
+}
+
+QVariant TraineeTable::value(int row, Field field) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= FieldCount)
+        return {};
+    return m_rows[size_t(row)][field];
+}
+
+void TraineeTable::setCurrentRow(int row)
+{
+    if (row < -1 || row >= int(m_rows.size()) || row == m_currentRow)
+        return;
+    m_currentRow = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+void TraineeTable::storePhoto(const QByteArray &jpeg)
+{
+    checkRow(m_currentRow, "fotoğraf kaydı");
+    setValue(m_currentRow, RESIM, jpeg);
+}
+
+int TraineeTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TraineeTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FieldCount;
+}
+
+QVariant TraineeTable::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const auto field = Field(index.column());
+    const QVariant stored = value(index.row(), field);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (fields()[field].type == FieldType::Date)
+            return stored.isValid() ? QVariant(stored.toDate().toString(displayFormat())) : QVariant();
+        if (fields()[field].type == FieldType::Picture)
+            return {};
+        return stored;
+    case Qt::EditRole:
+        return stored;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+bool TraineeTable::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    try {
+        setValue(index.row(), Field(index.column()), value);
+    } catch (const OrvaError &) {
+        return false;
+    }
+    return true;
+}
+
+QVariant TraineeTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FieldCount)
+        return QLatin1String(fields()[section].name);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TraineeTable::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}
