@@ -1,6 +1,7 @@
 #include "Frm_Ana_Form.h"
 
 #include "Fonts.h"
+#include "Frm_Ayarlar_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "TraineeGrid.h"
@@ -108,6 +109,8 @@ TAna_Form::TAna_Form(QWidget *parent)
     setTabOrder(JvBitBtn7, cxGrid1->view());
     Edit1->setFocus();
 
+    connect(JvBitBtn1, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn1Click(); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
 
@@ -146,6 +149,13 @@ QToolButton *TAna_Form::commandButton(const char *name, const QString &caption, 
     button->setFocusPolicy(Qt::StrongFocus);
     button->setGeometry(QRect(position, QSize(75, 65)));
     return button;
+}
+
+void TAna_Form::JvBitBtn1Click()
+{
+    // The dialog frees itself when it closes; nothing of it outlives that but the files.
+    Ayarlar_Form = new TAyarlar_Form(this);
+    Ayarlar_Form->exec();
 }
 
 void TAna_Form::JvBitBtn5Click()

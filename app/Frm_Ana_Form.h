@@ -38,6 +38,8 @@ public:
     QToolButton *const JvBitBtn4; // Bilgi
     QToolButton *const JvBitBtn5; // Kapat
 
+    // Ayarlar: the settings dialog, modal.
+    void JvBitBtn1Click();
     // Kapat: asks before ending the program.
     void JvBitBtn5Click();
 

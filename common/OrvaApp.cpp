@@ -1,9 +1,11 @@
 #include "OrvaApp.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 QString g_title;
+QString g_programFolder;
 bool g_terminated = false;
 } // namespace
 
@@ -23,7 +25,12 @@ void setTitle(const QString &title)
 
 QString programFolder()
 {
-    return QCoreApplication::applicationDirPath();
+    return g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
+}
+
+void setProgramFolder(const QString &folder)
+{
+    g_programFolder = folder;
 }
 
 void terminate()
@@ -40,7 +47,13 @@ bool isTerminated()
 
 void clearTerminated()
 {
+    if (!g_terminated)
+        return;
     g_terminated = false;
+    // exit() leaves a mark that makes every later event loop return at once, modal dialogs'
+    // too; only the end of a full exec() clears it.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 } // namespace OrvaApp

@@ -10,6 +10,8 @@ packages=(
   # Qt 6: widgets, SQL, printing, SVG for the button pictures, image format plug-ins
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev
+  # the column mapping file's INI reader and writer
+  libsimpleini-dev
   # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
   fonts-wine fonts-liberation fontconfig
   # a real X server for the GUI tests, and a look at its windows

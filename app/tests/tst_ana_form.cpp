@@ -1,5 +1,6 @@
 #include "Fonts.h"
 #include "Frm_Ana_Form.h"
+#include "Frm_Ayarlar_Form.h"
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
 #include "TraineeGrid.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using Field = TraineeTable::Field;
@@ -257,6 +260,29 @@ private Q_SLOTS:
         form->close();
         QVERIFY(spy.boxes().isEmpty());
         QVERIFY(OrvaApp::isTerminated());
+    }
+
+    void ayarlarOpensAFreshModalDialogEachTime()
+    {
+        QTemporaryDir folder;
+        OrvaApp::setProgramFolder(folder.path());
+        QStringList shown;
+        for (int round = 0; round < 2; ++round) {
+            QTimer::singleShot(0, this, [&shown] {
+                TAyarlar_Form *dialog = Ayarlar_Form;
+                QVERIFY(dialog);
+                QCOMPARE(QApplication::activeModalWidget(), dialog);
+                shown.append(dialog->EditTc->text());
+                // Typed and not saved: gone with the dialog.
+                dialog->EditTc->setText(QStringLiteral("ZZ"));
+                dialog->close();
+            });
+            QTest::mouseClick(form->JvBitBtn1, Qt::LeftButton);
+            QTRY_VERIFY(!Ayarlar_Form);
+        }
+        OrvaApp::setProgramFolder(QString());
+        QCOMPARE(shown, QStringList({QStringLiteral("Boş Geldi"), QStringLiteral("Boş Geldi")}));
+        QVERIFY(form->isVisible());
     }
 
     void grabsOfTheMainWindow()

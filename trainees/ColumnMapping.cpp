@@ -1,0 +1,169 @@
+#include "ColumnMapping.h"
+
+#include "OrvaApp.h"
+#include "OrvaError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <climits>
+
+namespace ColumnMapping {
+
+namespace {
+
+using Ini = CSimpleIniA; // keys and sections compared without regard to (ASCII) case
+
+// The bytes of the file as UTF-8: older files come in Windows-1254.
+QByteArray asUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return bytes;
+    QStringDecoder turkish("windows-1254");
+    if (turkish.isValid())
+        return QString(turkish(bytes)).toUtf8();
+    return QString::fromLatin1(bytes).toUtf8();
+}
+
+bool load(Ini &ini, const QString &path)
+{
+    ini.SetUnicode(true);
+    ini.SetQuotes(false);
+    ini.SetSpaces(false);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = asUtf8(file.readAll());
+    return ini.LoadData(data.constData(), size_t(data.size())) >= 0;
+}
+
+QString unquoted(QString value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+        && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+QString fileName()
+{
+    return QStringLiteral("ColoumSettings.ini");
+}
+
+QString sectionName()
+{
+    return QStringLiteral("EXCEL_COLOUMS");
+}
+
+QString defaultPath()
+{
+    return QDir(OrvaApp::programFolder()).filePath(fileName());
+}
+
+QString missingValue()
+{
+    return QStringLiteral("Boş Geldi");
+}
+
+const QStringList &keys()
+{
+    static const QStringList list = {
+        QStringLiteral("StartLine"), QStringLiteral("Coloum1"),  QStringLiteral("Coloum2"),  QStringLiteral("Coloum3"),
+        QStringLiteral("Coloum4"),   QStringLiteral("Coloum5"),  QStringLiteral("Coloum6"),  QStringLiteral("Coloum7"),
+        QStringLiteral("Coloum8"),   QStringLiteral("Coloum9"),  QStringLiteral("Coloum10"), QStringLiteral("Coloum11"),
+        QStringLiteral("Coloum12"),  QStringLiteral("Coloum13"), QStringLiteral("EK1"),      QStringLiteral("EK2"),
+        QStringLiteral("EK3"),       QStringLiteral("EK4")};
+    return list;
+}
+
+File::File(const QString &path)
+    : m_path(path)
+{
+    Ini ini;
+    if (!load(ini, path))
+        return;
+    Ini::TNamesDepend names;
+    const QByteArray section = sectionName().toUtf8();
+    ini.GetAllKeys(section.constData(), names);
+    for (const auto &name : names) {
+        const char *text = ini.GetValue(section.constData(), name.pItem, nullptr);
+        if (text)
+            m_values.append({QString::fromUtf8(name.pItem), unquoted(QString::fromUtf8(text))});
+    }
+}
+
+QString File::value(const QString &key, const QString &defaultValue) const
+{
+    for (const auto &[name, text] : m_values) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            return text;
+    }
+    return defaultValue;
+}
+
+void write(const QString &path, const QList<QPair<QString, QString>> &values)
+{
+    const auto unwritable = [&path] {
+        return OrvaError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+    };
+    Ini ini;
+    load(ini, path);
+    const QByteArray section = sectionName().toUtf8();
+    for (const auto &[key, text] : values) {
+        const QByteArray keyBytes = key.toUtf8();
+        // Values are written as they stand; the reader drops blanks and quotation marks.
+        if (ini.SetValue(section.constData(), keyBytes.constData(), text.toUtf8().constData()) < 0)
+            throw unwritable();
+    }
+    std::string data;
+    if (ini.Save(data) < 0)
+        throw unwritable();
+
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isWritable())
+        throw unwritable();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data.data(), qint64(data.size())) != qint64(data.size())
+        || !file.commit())
+        throw unwritable();
+}
+
+QString kodlandir(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            result += QString::number(u - u'A' + 1);
+        else if (u >= u'a' && u <= u'z')
+            result += QString::number(u - u'a' + 1);
+        else
+            result += c;
+    }
+    return result;
+}
+
+int wholeNumber(const QString &text)
+{
+    // Leading blanks and a sign are allowed, as in the classic conversion; nothing else.
+    bool ok = false;
+    const qlonglong number = QStringView(text).trimmed().toLongLong(&ok, 10);
+    const bool trailingBlank = !text.isEmpty() && text.back().isSpace();
+    if (!ok || trailingBlank || number < INT_MIN || number > INT_MAX)
+        throw OrvaError(QStringLiteral("'%1' geçerli bir tam sayı değil.").arg(text));
+    return int(number);
+}
+
+} // namespace ColumnMapping

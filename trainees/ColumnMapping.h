@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The column mapping file ColoumSettings.ini in the program folder: in which spreadsheet row
+// the trainees begin and which column feeds which field, or a fixed text for the extra fields.
+namespace ColumnMapping {
+
+QString fileName(); // "ColoumSettings.ini"
+QString sectionName(); // "EXCEL_COLOUMS"
+QString defaultPath(); // the file in the program folder
+
+// The text a missing key reads as where no other default is given: "Boş Geldi".
+QString missingValue();
+
+// Every key, in the order the settings tab writes them.
+const QStringList &keys();
+
+// One reading of the file. A missing file reads as a file without keys. Key names are
+// compared without regard to case; a value is read without the blanks around it and without
+// a pair of single or double quotation marks enclosing it. A file that is not valid UTF-8 is
+// read as Windows-1254, the code page centres' older files were written in.
+class File
+{
+public:
+    explicit File(const QString &path = defaultPath());
+
+    QString value(const QString &key, const QString &defaultValue) const;
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    QList<QPair<QString, QString>> m_values; // the section's keys as found, last one wins
+};
+
+// Writes KEY=VALUE lines into the section, each value exactly as given, keeping every other
+// section, key and comment of an existing file. The file is replaced in one step, so a failed
+// save leaves it as it was. Throws OrvaError "Unable to write to PATH" when it cannot be written.
+void write(const QString &path, const QList<QPair<QString, QString>> &values);
+
+// Column letters to digits: every letter A to Z, in either case, becomes its position in the
+// alphabet in decimal (A 1, c 3, Z 26, AB 12); every other character stays as it is.
+QString kodlandir(const QString &text);
+
+// TEXT read as a whole decimal number, as the import reads the start row and the columns.
+// Throws OrvaError naming the text when it is not one.
+int wholeNumber(const QString &text);
+
+} // namespace ColumnMapping

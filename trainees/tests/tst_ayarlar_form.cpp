@@ -1,0 +1,375 @@
+#include "ColumnMapping.h"
+#include "Fonts.h"
+#include "Frm_Ayarlar_Form.h"
+#include "MessageBoxSpy.h"
+#include "OrvaApp.h"
+#include "OrvaError.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList checkedEdits = {QStringLiteral("Edit8"),           QStringLiteral("EditEgitimTuru"),
+                                  QStringLiteral("EditBasTarihi"),   QStringLiteral("EditBitTarihi"),
+                                  QStringLiteral("EditTc"),          QStringLiteral("EditIsim"),
+                                  QStringLiteral("EditSertifikaNo"), QStringLiteral("EditVerTarihi"),
+                                  QStringLiteral("EditGecTarihi"),   QStringLiteral("EditDogrulama")};
+const QStringList extraEdits = {QStringLiteral("EditEk1"), QStringLiteral("EditEk2"), QStringLiteral("EditEk3"),
+                                QStringLiteral("EditEk4")};
+
+QByteArray readRaw(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestAyarlarForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    QPointer<TAyarlar_Form> dialog;
+
+    QString mappingPath() const { return folder->filePath(ColumnMapping::fileName()); }
+
+    QLineEdit *edit(const QString &name) const { return dialog->findChild<QLineEdit *>(name); }
+
+    // Shows the dialog as the "Ayarlar" command does, but without its modal loop, so the
+    // test can drive it.
+    void open()
+    {
+        dialog = new TAyarlar_Form;
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+    }
+
+    void writeMapping(const QByteArray &bytes)
+    {
+        QFile file(mappingPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    void typeInto(const QString &name, const QString &keys)
+    {
+        QLineEdit *target = edit(name);
+        target->setFocus();
+        QTest::keyClicks(target, keys);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Fonts::registerWindowFonts(); }
+
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        OrvaApp::setProgramFolder(folder->path());
+        open();
+    }
+
+    void cleanup()
+    {
+        if (dialog)
+            dialog->close();
+        QTRY_VERIFY(!dialog); // closing destroys the dialog
+        QVERIFY(!Ayarlar_Form);
+        OrvaApp::setProgramFolder(QString());
+    }
+
+    void frameAndLayout()
+    {
+        QCOMPARE(Ayarlar_Form, dialog.data());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Ayarlar"));
+        QCOMPARE(dialog->size(), QSize(574, 444));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        auto *pages = dialog->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        QCOMPARE(pages->geometry(), QRect(0, 8, 574, 435));
+        QCOMPARE(pages->tabText(0), QStringLiteral("Satır / Sütun Ayarları"));
+        QCOMPARE(pages->tabText(1), QStringLiteral("Kullanıcı Ayarları"));
+        QVERIFY(pages->tabBar()->font().bold());
+        QCOMPARE(pages->currentIndex(), 0);
+
+        const QList<QPair<QString, QRect>> geometries = {{QStringLiteral("Edit8"), {176, 29, 81, 21}},
+                                                         {QStringLiteral("EditTc"), {176, 137, 81, 21}},
+                                                         {QStringLiteral("EditDogrulama"), {176, 272, 81, 21}},
+                                                         {QStringLiteral("EditEk1"), {359, 29, 108, 21}},
+                                                         {QStringLiteral("EditEk4"), {359, 110, 108, 21}}};
+        for (const auto &[name, rect] : geometries)
+            QCOMPARE(edit(name)->geometry(), rect);
+        for (const QString &name : checkedEdits + extraEdits) {
+            QVERIFY2(edit(name), qPrintable(name));
+            QCOMPARE(edit(name)->height(), 21);
+        }
+        const QList<QPair<QString, int>> boxes = {{QStringLiteral("CheckBox1"), 33},
+                                                  {QStringLiteral("CheckBox2"), 60},
+                                                  {QStringLiteral("CheckBox3"), 87},
+                                                  {QStringLiteral("CheckBox4"), 115}};
+        for (const auto &[name, top] : boxes) {
+            auto *box = dialog->findChild<QCheckBox *>(name);
+            QCOMPARE(box->pos(), QPoint(470, top));
+            QCOMPARE(box->text(), QStringLiteral("Serbest Metin"));
+        }
+        for (const auto &[name, left, caption] :
+             {std::tuple {"Button3", 176, "Kaydet"}, std::tuple {"Button4", 360, "Kapat"}}) {
+            auto *button = dialog->findChild<QPushButton *>(QLatin1String(name));
+            QCOMPARE(button->geometry(), QRect(left, 328, 153, 41));
+            QCOMPARE(button->text(), QLatin1String(caption));
+            QVERIFY(button->font().bold());
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+        auto *picture = dialog->findChild<QLabel *>(QStringLiteral("Image1"));
+        QCOMPARE(picture->geometry(), QRect(360, 139, 153, 156));
+        QVERIFY(!picture->pixmap().isNull());
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        QStringList captions;
+        for (const QLabel *label : labels) {
+            if (label->objectName().startsWith(QLatin1String("Label"))) {
+                captions.append(label->text());
+                QVERIFY(label->font().bold());
+                QCOMPARE(label->font().pixelSize(), 13);
+            }
+        }
+        QVERIFY(captions.contains(QStringLiteral("Vari Başlangıç Satırı :")));
+        QVERIFY(captions.contains(QStringLiteral("Ek Bilgi 4 :")));
+        QCOMPARE(captions.size(), 14);
+
+        QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+        QVERIFY(dialog->grab().save(
+            QStringLiteral(ORVA_GRAB_DIR "/ayarlar_form-%1.png").arg(QGuiApplication::platformName())));
+    }
+
+    void noFileShowsTheDefaults()
+    {
+        for (const QString &name : checkedEdits)
+            QCOMPARE(edit(name)->text(), QStringLiteral("Boş Geldi"));
+        for (const QString &name : extraEdits)
+            QVERIFY(edit(name)->text().isEmpty());
+        for (const QCheckBox *box : dialog->findChildren<QCheckBox *>())
+            QVERIFY(!box->isChecked());
+    }
+
+    void savingTheDefaultsWritesThem()
+    {
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
+        QCOMPARE(spy.boxes().first().icon, QMessageBox::NoIcon);
+        QVERIFY(dialog->isVisible()); // the dialog stays open
+
+        const ColumnMapping::File file(mappingPath());
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(file.value(ColumnMapping::keys()[i], QString()), QStringLiteral("Boş Geldi"));
+        for (int i = 10; i < 14; ++i)
+            QCOMPARE(file.value(ColumnMapping::keys()[i], QStringLiteral("<none>")), QString());
+        for (int i = 14; i < 18; ++i)
+            QCOMPARE(file.value(ColumnMapping::keys()[i], QString()), QStringLiteral("0"));
+        // The default start row is no number: the import will fail on it.
+        QVERIFY_THROWS_EXCEPTION(
+            OrvaError,
+            ColumnMapping::wholeNumber(ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), QString()))));
+    }
+
+    void columnEditsFilterWhatIsTyped()
+    {
+        QLineEdit *column = edit(QStringLiteral("EditEgitimTuru"));
+        column->setText(QStringLiteral("B"));
+        column->setFocus();
+        column->end(false);
+        // A digit, Backspace and the clipboard keys change nothing.
+        QTest::keyClick(column, Qt::Key_5);
+        QTest::keyClick(column, Qt::Key_Backspace);
+        column->selectAll();
+        QTest::keyClick(column, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(column, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(column->text(), QStringLiteral("B"));
+        // Delete on the selected letter empties the edit; a lower-case c shows as C.
+        column->selectAll();
+        QTest::keyClick(column, Qt::Key_Delete);
+        QCOMPARE(column->text(), QString());
+        QTest::keyClick(column, Qt::Key_C);
+        QCOMPARE(column->text(), QStringLiteral("C"));
+        // One letter at most here; a selected letter may still be typed over.
+        QTest::keyClick(column, Qt::Key_D);
+        QCOMPARE(column->text(), QStringLiteral("C"));
+        column->selectAll();
+        QTest::keyClick(column, Qt::Key_Asterisk);
+        QCOMPARE(column->text(), QStringLiteral("*"));
+
+        // The start row takes digits only, two at most.
+        QLineEdit *start = edit(QStringLiteral("Edit8"));
+        start->clear();
+        typeInto(QStringLiteral("Edit8"), QStringLiteral("1x-3 9"));
+        QCOMPARE(start->text(), QStringLiteral("13"));
+        QTest::keyClick(start, Qt::Key_Backspace);
+        QCOMPARE(start->text(), QStringLiteral("1"));
+
+        // Extra edits take anything.
+        edit(QStringLiteral("EditEk2"))->clear();
+        typeInto(QStringLiteral("EditEk2"), QStringLiteral("No: 12, a"));
+        QCOMPARE(edit(QStringLiteral("EditEk2"))->text(), QStringLiteral("No: 12, a"));
+    }
+
+    void typedColumnsAreSavedAsTheyStand()
+    {
+        // AB in the unlimited identity-number edit, a Turkish letter and an asterisk elsewhere.
+        edit(QStringLiteral("EditTc"))->clear();
+        typeInto(QStringLiteral("EditTc"), QStringLiteral("ab"));
+        QCOMPARE(edit(QStringLiteral("EditTc"))->text(), QStringLiteral("AB"));
+        edit(QStringLiteral("EditIsim"))->setText(QStringLiteral("Ş"));
+        edit(QStringLiteral("EditGecTarihi"))->clear();
+        typeInto(QStringLiteral("EditGecTarihi"), QStringLiteral("*"));
+        edit(QStringLiteral("Edit8"))->setText(QStringLiteral("3"));
+        edit(QStringLiteral("EditEk1"))->setText(QStringLiteral("  Ankara, Türkiye  "));
+
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
+
+        const QByteArray raw = readRaw(mappingPath());
+        QVERIFY2(raw.contains("Coloum4=AB\n"), raw.constData());
+        QVERIFY2(raw.contains("Coloum10=  Ankara, Türkiye  \n"), raw.constData());
+        const ColumnMapping::File file(mappingPath());
+        QCOMPARE(ColumnMapping::wholeNumber(ColumnMapping::kodlandir(file.value(QStringLiteral("Coloum4"), QString()))),
+                 12);
+        QCOMPARE(
+            ColumnMapping::wholeNumber(ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), QString()))),
+            3);
+        for (const char *key : {"Coloum5", "Coloum8"}) {
+            const QString value = file.value(QLatin1String(key), QString());
+            QVERIFY(value == QStringLiteral("Ş") || value == QStringLiteral("*"));
+            QVERIFY_THROWS_EXCEPTION(OrvaError, ColumnMapping::wholeNumber(ColumnMapping::kodlandir(value)));
+        }
+
+        // A fresh dialog reads the fixed text back without the blanks around it, comma kept.
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        open();
+        QCOMPARE(edit(QStringLiteral("EditEk1"))->text(), QStringLiteral("Ankara, Türkiye"));
+        QCOMPARE(edit(QStringLiteral("EditTc"))->text(), QStringLiteral("AB"));
+    }
+
+    void anEmptyColumnRefusesTheSave()
+    {
+        writeMapping("[EXCEL_COLOUMS]\nStartLine=2\n");
+        const QByteArray before = readRaw(mappingPath());
+        edit(QStringLiteral("EditVerTarihi"))->clear();
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Excel Veri Sütunları Boş Bırakılamaz!")));
+        QCOMPARE(readRaw(mappingPath()), before);
+
+        // Empty extra fields are allowed.
+        edit(QStringLiteral("EditVerTarihi"))->setText(QStringLiteral("G"));
+        spy.clear();
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
+    }
+
+    void freeTextFlags_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("never clicked") << 0 << QStringLiteral("0");
+        QTest::newRow("ticked") << 1 << QStringLiteral("1");
+        QTest::newRow("ticked then unticked") << 2 << QStringLiteral("0");
+    }
+    void freeTextFlags()
+    {
+        QFETCH(int, clicks);
+        QFETCH(QString, saved);
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(dialog->CheckBox3, Qt::LeftButton, {}, QPoint(6, dialog->CheckBox3->height() / 2));
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        const ColumnMapping::File file(mappingPath());
+        QCOMPARE(file.value(QStringLiteral("EK3"), QString()), saved);
+        QCOMPARE(file.value(QStringLiteral("EK1"), QString()), QStringLiteral("0"));
+    }
+
+    void fileValuesAreLoadedWithTheReadingRules()
+    {
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        writeMapping("[EXCEL_COLOUMS]\nek2=1\ncoloum11=   Ankara, Türkiye  \nSTARTLINE=\"4\"\nColoum1=c\nEK3=0\n");
+        open();
+        QCOMPARE(edit(QStringLiteral("Edit8"))->text(), QStringLiteral("4"));
+        QCOMPARE(edit(QStringLiteral("EditEgitimTuru"))->text(), QStringLiteral("c"));
+        QCOMPARE(edit(QStringLiteral("EditBasTarihi"))->text(), QStringLiteral("Boş Geldi"));
+        QCOMPARE(edit(QStringLiteral("EditEk2"))->text(), QStringLiteral("Ankara, Türkiye"));
+        QVERIFY(dialog->CheckBox2->isChecked());
+        QVERIFY(!dialog->CheckBox3->isChecked());
+    }
+
+    void comingBackFromTheSecondTabReloads()
+    {
+        writeMapping("[EXCEL_COLOUMS]\nColoum1=E\nColoum10=metin\nEK1=0\n");
+        dialog->PageControl1->setCurrentIndex(1);
+        dialog->PageControl1->setCurrentIndex(0);
+        QCOMPARE(edit(QStringLiteral("EditEgitimTuru"))->text(), QStringLiteral("E"));
+
+        edit(QStringLiteral("EditEgitimTuru"))->setText(QStringLiteral("K"));
+        edit(QStringLiteral("EditEk1"))->setText(QStringLiteral("kaydedilmedi"));
+        QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton, {}, QPoint(6, dialog->CheckBox1->height() / 2));
+        QVERIFY(dialog->CheckBox1->isChecked());
+        QTest::mouseClick(dialog->PageControl1->tabBar(), Qt::LeftButton, {},
+                          dialog->PageControl1->tabBar()->tabRect(1).center());
+        QCOMPARE(dialog->PageControl1->currentIndex(), 1);
+        QTest::mouseClick(dialog->PageControl1->tabBar(), Qt::LeftButton, {},
+                          dialog->PageControl1->tabBar()->tabRect(0).center());
+        // Typed texts go back to the file's values; the ticked box stays ticked.
+        QCOMPARE(edit(QStringLiteral("EditEgitimTuru"))->text(), QStringLiteral("E"));
+        QCOMPARE(edit(QStringLiteral("EditEk1"))->text(), QStringLiteral("metin"));
+        QVERIFY(dialog->CheckBox1->isChecked());
+    }
+
+    void kapatClosesWithoutAQuestionAndSavesNothing()
+    {
+        edit(QStringLiteral("EditTc"))->setText(QStringLiteral("T"));
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button4, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(spy.boxes().isEmpty());
+        QVERIFY(!QFile::exists(mappingPath()));
+        open(); // for cleanup
+    }
+
+    void anUnwritableFolderGivesTheWriteError()
+    {
+        // Made unwritable in a way that also holds for root: the program folder's path runs
+        // through a plain file.
+        const QString blocker = folder->filePath(QStringLiteral("dosya"));
+        QFile plain(blocker);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        OrvaApp::setProgramFolder(blocker);
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
+        QCOMPARE(spy.boxes().first().text,
+                 QStringLiteral("Unable to write to ")
+                     + QDir::toNativeSeparators(blocker + QStringLiteral("/ColoumSettings.ini")));
+        QVERIFY(dialog->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAyarlarForm)
+#include "tst_ayarlar_form.moc"
