@@ -1,13 +1,17 @@
 #include "Frm_Ana_Form.h"
 
+#include "ColumnMapping.h"
 #include "Fonts.h"
 #include "Frm_Ayarlar_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "SpreadsheetImport.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -77,6 +81,7 @@ TAna_Form::TAna_Form(QWidget *parent)
     , JvBitBtn7(commandButton("JvBitBtn7", QStringLiteral("Sertifika Yaz"), QStringLiteral("sertifika"), {422, 10}))
     , JvBitBtn4(commandButton("JvBitBtn4", QStringLiteral("Bilgi"), QStringLiteral("bilgi"), {503, 10}))
     , JvBitBtn5(commandButton("JvBitBtn5", QStringLiteral("Kapat"), QStringLiteral("kapat"), {584, 10}))
+    , OpenDialog1(new QFileDialog(this))
 {
     setObjectName(QStringLiteral("Ana_Form"));
     setWindowTitle(caption());
@@ -111,6 +116,9 @@ TAna_Form::TAna_Form(QWidget *parent)
 
     connect(JvBitBtn1, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn1Click(); }); });
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    connect(JvBitBtn2, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn2Click(); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
 
@@ -156,6 +164,25 @@ void TAna_Form::JvBitBtn1Click()
     // The dialog frees itself when it closes; nothing of it outlives that but the files.
     Ayarlar_Form = new TAyarlar_Form(this);
     Ayarlar_Form->exec();
+}
+
+void TAna_Form::JvBitBtn2Click()
+{
+    OpenDialog1->setWindowTitle(QStringLiteral("Excel Veri Dosyası Seçimi"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, the same on every desktop, with the filters' captions shown as written.
+    OpenDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    OpenDialog1->setDefaultSuffix(QStringLiteral("xls"));
+    const QString excelFiles = QStringLiteral(" Excel Dosyaları (*.xls*)");
+    OpenDialog1->setNameFilters({QStringLiteral("Tüm Dosyalar (*.*) (*)"), excelFiles});
+    OpenDialog1->selectNameFilter(excelFiles);
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    const QString workbook = OpenDialog1->selectedFiles().constFirst();
+    SpreadsheetImport::run(*FDMemTable1, workbook, ColumnMapping::defaultPath(),
+                           [this](const QString &path) { Edit1->setText(QDir::toNativeSeparators(path)); });
+    MessageBoxes::information(this, SpreadsheetImport::successMessage());
 }
 
 void TAna_Form::JvBitBtn5Click()

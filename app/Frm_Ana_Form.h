@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -37,9 +38,13 @@ public:
     QToolButton *const JvBitBtn7; // Sertifika Yaz
     QToolButton *const JvBitBtn4; // Bilgi
     QToolButton *const JvBitBtn5; // Kapat
+    // The import's file dialog: one object, set up again before each showing.
+    QFileDialog *const OpenDialog1;
 
     // Ayarlar: the settings dialog, modal.
     void JvBitBtn1Click();
+    // Aktar: asks for a workbook and imports its trainees.
+    void JvBitBtn2Click();
     // Kapat: asks before ending the program.
     void JvBitBtn5Click();
 

@@ -6,15 +6,20 @@
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 #include "VisualStyle.h"
+#include "XlsxFixture.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,6 +288,98 @@ private Q_SLOTS:
         OrvaApp::setProgramFolder(QString());
         QCOMPARE(shown, QStringList({QStringLiteral("Boş Geldi"), QStringLiteral("Boş Geldi")}));
         QVERIFY(form->isVisible());
+    }
+
+    void aktarImportsTheChosenWorkbook()
+    {
+        QTemporaryDir folder;
+        OrvaApp::setProgramFolder(folder.path());
+        const QString workbook = folder.filePath(QStringLiteral("kurs.xlsx"));
+        {
+            XlsxFixture book(workbook);
+            lxw_worksheet *sheet = book.sheet("Liste");
+            for (int row = 1; row <= 3; ++row) {
+                XlsxFixture::text(sheet, row, 1, QStringLiteral("Eğitim %1").arg(row));
+                book.date(sheet, row, 2, 2026, 11, row);
+                book.identity(sheet, row, 4, 10000000000.0 + row);
+            }
+            QVERIFY(book.close());
+        }
+        QFile mapping(folder.filePath(QStringLiteral("ColoumSettings.ini")));
+        QVERIFY(mapping.open(QIODevice::WriteOnly));
+        mapping.write("[EXCEL_COLOUMS]\nStartLine=1\nColoum1=A\nColoum2=B\nColoum3=B\nColoum4=D\nColoum5=A\n"
+                      "Coloum6=A\nColoum7=B\nColoum8=B\nColoum9=A\nEK1=1\nEK2=1\nEK3=1\nEK4=1\n");
+        mapping.close();
+        addTrainees(*form->FDMemTable1);
+        MessageBoxSpy spy;
+
+        // Cancelling the file dialog changes nothing.
+        QStringList seen;
+        QTimer::singleShot(0, this, [&seen] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // What the operator sees in the file-type list; the dialog drops the blanks around
+            // the second caption.
+            if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+                seen << types->itemText(0) << types->itemText(1) << types->currentText();
+            seen << dialog->objectName() << dialog->windowTitle() << dialog->defaultSuffix();
+            dialog->reject();
+        });
+        QTest::mouseClick(form->JvBitBtn2, Qt::LeftButton);
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("Tüm Dosyalar (*.*)"), QStringLiteral("Excel Dosyaları"),
+                              QStringLiteral("Excel Dosyaları"), QStringLiteral("OpenDialog1"),
+                              QStringLiteral("Excel Veri Dosyası Seçimi"), QStringLiteral("xls")}));
+        QCOMPARE(form->FDMemTable1->rowCount(), 4);
+        QVERIFY(form->Edit1->text().isEmpty());
+        QVERIFY(spy.boxes().isEmpty());
+
+        // A workbook typed into the dialog is imported; the path box shows it.
+        const auto chooseWorkbook = [this, &workbook] {
+            QTimer::singleShot(0, this, [&workbook] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject(); // the comparisons below then fail instead of hanging
+                    return;
+                }
+                // Typed as a whole (a completer popup would take key-by-key typing), then "Open".
+                name->setText(workbook);
+                auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+                QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+                if (!open) {
+                    dialog->reject();
+                    return;
+                }
+                QTest::mouseClick(open, Qt::LeftButton);
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QTest::mouseClick(form->JvBitBtn2, Qt::LeftButton);
+        };
+        chooseWorkbook();
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Kayıtlar EXCEL Dosyasından Başarıyla Aktarıldı.")));
+        QCOMPARE(form->Edit1->text(), workbook);
+        QCOMPARE(form->FDMemTable1->rowCount(), 3);
+        QCOMPARE(form->FDMemTable1->value(2, TraineeTable::TC).toString(), QStringLiteral("10000000003"));
+        QCOMPARE(form->FDMemTable1->value(0, TraineeTable::EGITIMBASTAR).toDate(), QDate(2026, 11, 1));
+
+        // A failing import shows its error, not the success message; the path box keeps the path.
+        QVERIFY(mapping.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        mapping.write("[EXCEL_COLOUMS]\nColoum1=A\n");
+        mapping.close();
+        form->Edit1->clear();
+        spy.clear();
+        chooseWorkbook();
+        QCOMPARE(spy.boxes().size(), 1);
+        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("StartLine")), qPrintable(spy.boxes().first().text));
+        QCOMPARE(form->Edit1->text(), workbook);
+        QCOMPARE(form->FDMemTable1->rowCount(), 0);
+        OrvaApp::setProgramFolder(QString());
     }
 
     void grabsOfTheMainWindow()

@@ -1,0 +1,102 @@
+#include "SpreadsheetImport.h"
+
+#include "ColumnMapping.h"
+#include "OrvaError.h"
+#include "TraineeTable.h"
+
+std::unique_ptr<Workbook> EXCELDOSYASI;
+int KACSATIR = 0;
+
+namespace SpreadsheetImport {
+
+namespace {
+
+using Field = TraineeTable::Field;
+
+// The workbook is closed whatever happens once it has been opened.
+struct WorkbookRelease
+{
+    ~WorkbookRelease() { EXCELDOSYASI.reset(); }
+};
+
+int wholeNumberOf(const QString &converted, const QString &key)
+{
+    try {
+        return ColumnMapping::wholeNumber(converted);
+    } catch (const OrvaError &e) {
+        throw OrvaError(QStringLiteral("%1 dosyasındaki %2 ayarı bir satır ya da sütun numarası değil: %3")
+                            .arg(ColumnMapping::fileName(), key, e.message()));
+    }
+}
+
+} // namespace
+
+WorkingMapping WorkingMapping::read(const QString &mappingPath)
+{
+    const ColumnMapping::File file(mappingPath);
+    const QString missing = ColumnMapping::missingValue();
+    WorkingMapping mapping;
+    mapping.startRow = ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), missing));
+    for (int i = 0; i < 9; ++i)
+        mapping.columns[i] = ColumnMapping::kodlandir(file.value(QStringLiteral("Coloum%1").arg(i + 1), missing));
+    for (int i = 0; i < 4; ++i) {
+        mapping.flags[i] = file.value(QStringLiteral("EK%1").arg(i + 1), missing);
+        const QString source = file.value(QStringLiteral("Coloum%1").arg(i + 10), missing);
+        mapping.extras[i] = mapping.flags[i] == QLatin1String("0") ? ColumnMapping::kodlandir(source) : source;
+    }
+    return mapping;
+}
+
+void run(TraineeTable &table, const QString &workbookPath, const QString &mappingPath,
+         const std::function<void(const QString &)> &showPath)
+{
+    table.reset();
+    const WorkingMapping mapping = WorkingMapping::read(mappingPath);
+    const WorkbookRelease release;
+    if (showPath)
+        showPath(workbookPath);
+
+    EXCELDOSYASI = openWorkbook(workbookPath);
+    Workbook &workbook = *EXCELDOSYASI;
+    try {
+        KACSATIR = workbook.usedRowCount();
+    } catch (const OrvaError &) {
+        KACSATIR = 0;
+    }
+    int running = 0;
+    const int startRow = wholeNumberOf(mapping.startRow, QStringLiteral("StartLine"));
+
+    static const Field textOrDate[9] = {Field::EGITIMTURU, Field::EGITIMBASTAR, Field::EGITIMBITTAR,
+                                        Field::TC,         Field::ISIM,         Field::SERTIFIKANO,
+                                        Field::VERTARIH,   Field::GECTARIH,     Field::DOGRULAMAKODU};
+    static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
+
+    for (int sheetRow = startRow; sheetRow <= KACSATIR; ++sheetRow) {
+        const int row = table.appendRow();
+        table.setValue(row, Field::SIRA, ++running);
+        for (int i = 0; i < 9; ++i) {
+            const Field field = textOrDate[i];
+            const int column = wholeNumberOf(mapping.columns[i], QStringLiteral("Coloum%1").arg(i + 1));
+            if (TraineeTable::fieldInfo(field).type == TraineeTable::FieldType::Date)
+                table.setValue(row, field, workbook.cellNumber(sheetRow, column));
+            else
+                table.setValue(row, field, workbook.cellText(sheetRow, column));
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (mapping.flags[i] == QLatin1String("0")) {
+                const int column = wholeNumberOf(mapping.extras[i], QStringLiteral("Coloum%1").arg(i + 10));
+                table.setValue(row, extraFields[i], workbook.cellText(sheetRow, column));
+            } else {
+                table.setValue(row, extraFields[i], mapping.extras[i]);
+            }
+        }
+        table.setValue(row, Field::SEC, QStringLiteral("False"));
+    }
+}
+
+QString successMessage()
+{
+    return QStringLiteral("Kayıtlar EXCEL Dosyasından Başarıyla Aktarıldı.");
+}
+
+} // namespace SpreadsheetImport

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Workbook.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TraineeTable;
+
+// The workbook while an import runs (empty otherwise), and the used-range row count of the
+// last workbook opened (0 before any import and whenever it could not be determined).
+extern std::unique_ptr<Workbook> EXCELDOSYASI;
+extern int KACSATIR;
+
+namespace SpreadsheetImport {
+
+// The mapping as an import holds it: read afresh from the file at every import, every key
+// defaulting to "Boş Geldi"; start row and columns already turned from letters into digits.
+struct WorkingMapping
+{
+    QString startRow;
+    QString columns[9]; // EGITIMTURU … DOGRULAMAKODU
+    QString flags[4]; // EK1 … EK4: only "0" means the source is a column
+    QString extras[4]; // a column (flag "0") or a fixed text
+    static WorkingMapping read(const QString &mappingPath);
+};
+
+// Runs the import of the chosen workbook into TABLE: empties the table, reads the mapping,
+// shows the path (through SHOWPATH), opens the workbook and appends one row per sheet row from
+// the start row to the used-range row count. An error ends the import where it happens and
+// propagates as OrvaError; the rows appended until then stay, and the workbook is closed.
+void run(TraineeTable &table, const QString &workbookPath, const QString &mappingPath,
+         const std::function<void(const QString &)> &showPath);
+
+// Shown when an import finished without an error.
+QString successMessage();
+
+} // namespace SpreadsheetImport
