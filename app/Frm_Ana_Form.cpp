@@ -1,6 +1,7 @@
 #include "Frm_Ana_Form.h"
 
 #include "Fonts.h"
+#include "Frm_About_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "TraineeGrid.h"
@@ -108,6 +109,8 @@ TAna_Form::TAna_Form(QWidget *parent)
     setTabOrder(JvBitBtn7, cxGrid1->view());
     Edit1->setFocus();
 
+    connect(JvBitBtn4, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
 
