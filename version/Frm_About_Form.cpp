@@ -82,6 +82,11 @@ TAbout_Form::TAbout_Form(QWidget *parent, const QString &applicationFile)
     // The version line grows with a longer version, up to the "Güncelle" button.
     Label2->resize(188 - 8 - 4, Label2->height());
 
+    // Centred on the owner's window: Qt's own placement guesses the frame of the window and
+    // lands off centre where there is no window manager to ask.
+    if (parent)
+        move(parent->window()->geometry().center() - rect().center());
+
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
     Button1->setFocus();

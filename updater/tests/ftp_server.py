@@ -65,7 +65,7 @@ def main():
     Handler.authorizer = authorizer
     Handler.abstracted_fs = FileSystem
     if args.rate > 0:
-        ThrottledDTPHandler.read_limit = args.rate
+        ThrottledDTPHandler.write_limit = args.rate
         Handler.dtp_handler = ThrottledDTPHandler
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
