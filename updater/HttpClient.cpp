@@ -35,7 +35,10 @@ QString decode(const QByteArray &body, const char *contentType)
         if (decoder.isValid())
             return decoder(body);
     }
-    return QString::fromUtf8(body);
+    // A decoder rather than QString::fromUtf8: it drops the byte order mark that Windows
+    // editors put in front of a saved "Version.txt".
+    QStringDecoder utf8(QStringConverter::Utf8);
+    return utf8(body);
 }
 
 } // namespace

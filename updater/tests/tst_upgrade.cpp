@@ -244,6 +244,11 @@ private Q_SLOTS:
         QTest::newRow("cut published equals cut recorded")
             << "serve" << QByteArray("1.10.0.0\n") << QVariant(QStringLiteral("1.10.0.")) << "1.10.0."
             << "1.10.0." << current << "";
+        QTest::newRow("byte order mark of a Windows editor") << "serve"
+                                                             << QByteArray("\xEF\xBB\xBF"
+                                                                           "1.2.0.0\r\n")
+                                                             << QVariant(QStringLiteral("1.2.0.0")) << "1.2.0.0"
+                                                             << "1.2.0.0" << current << "";
         QTest::newRow("empty file, nothing recorded") << "serve" << QByteArray() << none << ""
                                                       << "" << current << "";
         QTest::newRow("recorded newer than published")
