@@ -35,8 +35,8 @@ QString decode(const QByteArray &body, const char *contentType)
         if (decoder.isValid())
             return decoder(body);
     }
-    // A decoder rather than QString::fromUtf8: it drops the byte order mark that Windows
-    // editors put in front of a saved "Version.txt".
+    // The decoder drops the byte order mark that Windows editors put in front of a saved
+    // "Version.txt"; kept, it would become part of the version.
     QStringDecoder utf8(QStringConverter::Utf8);
     return utf8(body);
 }
