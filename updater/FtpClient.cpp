@@ -131,6 +131,9 @@ namespace {
     case CURLE_WRITE_ERROR:
         throw OrvaError(QStringLiteral("İndirilen \"%1\" dosyası program klasörüne yazılamadı.").arg(file));
     case CURLE_PARTIAL_FILE:
+        throw OrvaError(QStringLiteral("\"%1\" dosyası tam inmedi: sunucunun bildirdiği boyuttan az bayt geldi, "
+                                       "bağlantı aktarım bitmeden kesildi (%2). %3")
+                            .arg(file, server, reason));
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_FTP_WEIRD_SERVER_REPLY:

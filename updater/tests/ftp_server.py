@@ -4,7 +4,7 @@
 Serves ROOT to one user, prints "PORT <n>" once it listens and runs until it is killed.
 --drop-after N ends the whole server after N bytes of a download, as a server that dies
 mid-transfer would; --rate limits downloads to that many bytes a second; --no-size answers
-SIZE with an error.
+SIZE with an error; --size-extra N reports N bytes more than the file has.
 """
 import argparse
 import logging
@@ -25,6 +25,7 @@ def main():
     parser.add_argument("--drop-after", type=int, default=-1)
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--size-extra", type=int, default=0)
     args = parser.parse_args()
     logging.basicConfig(level=logging.ERROR)
 
@@ -57,6 +58,9 @@ def main():
         def ftp_SIZE(self, path):
             if args.no_size:
                 self.respond("502 SIZE not implemented.")
+                return
+            if args.size_extra:
+                self.respond("213 %d" % (os.path.getsize(path) + args.size_extra))
                 return
             return super().ftp_SIZE(path)
 

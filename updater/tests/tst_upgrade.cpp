@@ -380,6 +380,8 @@ private Q_SLOTS:
                                                << "\"/httpdocs\" klasörüne geçilemedi";
         QTest::newRow("server drops mid-transfer") << "drop"
                                                    << "FTP bağlantısı kesildi";
+        QTest::newRow("fewer bytes than the server announced") << "short"
+                                                               << "dosyası tam inmedi";
         QTest::newRow("FTP server down") << "down"
                                          << "FTP sunucusuna bağlanılamadı";
     }
@@ -393,9 +395,11 @@ private Q_SLOTS:
             QVERIFY(writeFile(ftpRoot() + QStringLiteral("/httpdocs/OrvaKimlik.Exe"), newProgram()));
         QVERIFY(writeFile(installed(), oldProgram));
         QVERIFY(QFile::setPermissions(installed(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QStringList options = failure == QLatin1String("drop")
-            ? QStringList {QStringLiteral("--drop-after"), QStringLiteral("1000000")}
-            : QStringList();
+        QStringList options;
+        if (failure == QLatin1String("drop"))
+            options = QStringList {QStringLiteral("--drop-after"), QStringLiteral("1000000")};
+        else if (failure == QLatin1String("short"))
+            options = QStringList {QStringLiteral("--size-extra"), QStringLiteral("10")};
         startAll(options, failure == QLatin1String("password") ? QStringLiteral("Yanlis99") : password);
         if (failure == QLatin1String("down")) {
             ftp.stop();
