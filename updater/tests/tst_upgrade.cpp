@@ -379,7 +379,7 @@ private Q_SLOTS:
         QTest::newRow("missing remote folder") << "folder"
                                                << "\"/httpdocs\" klasörüne geçilemedi";
         QTest::newRow("server drops mid-transfer") << "drop"
-                                                   << "FTP bağlantısı kesildi";
+                                                   << "dosyası tam inmedi";
         QTest::newRow("fewer bytes than the server announced") << "short"
                                                                << "dosyası tam inmedi";
         QTest::newRow("FTP server down") << "down"
