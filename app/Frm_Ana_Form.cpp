@@ -3,6 +3,7 @@
 #include "ColumnMapping.h"
 #include "Fonts.h"
 #include "Frm_Ayarlar_Form.h"
+#include "Frm_About_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "SpreadsheetImport.h"
@@ -119,6 +120,8 @@ TAna_Form::TAna_Form(QWidget *parent)
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     connect(JvBitBtn2, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn2Click(); }); });
+    connect(JvBitBtn4, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
 

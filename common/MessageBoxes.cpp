@@ -33,9 +33,9 @@ void information(QWidget *parent, const QString &text)
     show(parent, QMessageBox::NoIcon, OrvaApp::title(), text, QMessageBox::Ok);
 }
 
-bool question(QWidget *parent, const QString &caption, const QString &text)
+bool question(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon)
 {
-    return show(parent, QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show(parent, icon, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void error(QWidget *parent, const QString &text)

@@ -14,8 +14,10 @@ namespace MessageBoxes {
 // A message with one OK button, captioned with the application title.
 void information(QWidget *parent, const QString &text);
 
-// A Yes/No question with a caption of its own and no icon; true when answered Yes.
-bool question(QWidget *parent, const QString &caption, const QString &text);
+// A Yes/No question with a caption of its own, without an icon unless one is asked for; true
+// when answered Yes.
+bool question(QWidget *parent, const QString &caption, const QString &text,
+              QMessageBox::Icon icon = QMessageBox::NoIcon);
 
 // The default error box: the application title as caption, a stop icon, one OK button.
 void error(QWidget *parent, const QString &text);

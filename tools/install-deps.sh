@@ -18,6 +18,8 @@ packages=(
   fonts-wine fonts-liberation fontconfig
   # a real X server for the GUI tests, and a look at its windows
   xvfb xauth x11-utils
+  # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback
+  libcurl4-openssl-dev python3-pyftpdlib
 )
 
 missing=()

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Fetches a small text file over HTTP (libcurl).
+namespace HttpClient {
+
+// The body of URL as text, decoded by the response's character set (UTF-8 when it names none).
+// Throws OrvaError naming the address on a failed connection or an error status.
+QString getText(const QString &url);
+
+} // namespace HttpClient

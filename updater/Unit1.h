@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+
+class FtpClient;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The updater's one window: shows the version in use and the newest published one, and
+// downloads, installs and starts the newest application file on request.
+class TUpGrade : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // PROGRAMFOLDER holds the settings file and the application file to replace.
+    explicit TUpGrade(const QString &programFolder, QWidget *parent = nullptr);
+    ~TUpGrade() override;
+
+    // The application file in the program folder: "OrvaKimlik.Exe" on Windows, the
+    // application's executable name elsewhere.
+    static QString applicationFileName();
+    // The file the vendor publishes on the FTP server.
+    static QString remoteFileName();
+
+    QLabel *const Image1;
+    QLabel *const Image2;
+    QLabel *const Label1;
+    QLabel *const Label2;
+    QLabel *const Label3;
+    QLabel *const Label4;
+    QLabel *const Label5;
+    QLabel *const Label6; // published version
+    QLabel *const Label7;
+    QLabel *const Label8;
+    QLabel *const Label9; // status
+    QLabel *const Label10; // recorded version
+    QLabel *const Label11; // download notice
+    QPushButton *const cxButton1;
+    QProgressBar *const cxProgressBar1;
+
+    // Size of the remote file as the server reported it, -1 when it did not.
+    qint64 xDosyaUzunluk = -1;
+
+    // Start: the published and recorded versions and the status.
+    void FormCreate();
+    // Download, install, start the new application file, record the version and end.
+    void cxButton1Click();
+    // Waits MS milliseconds while the window keeps handling its events.
+    void Delay(int ms);
+    // Fetches SRCDOSYA from REMOTEDIR on FTP into DESDOSYA, replacing it only once the whole
+    // file has arrived. False when the transfer was cancelled.
+    bool FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QString &DesDosya, const QString &Ftp, int port,
+                    const QString &RemoteDir, const QString &Login, const QString &Pass);
+    void IdFTP1WorkBegin(qint64 expected);
+    void IdFTP1Work(qint64 AWorkCount);
+
+    bool isTransferring() const { return m_transferring; }
+
+protected:
+    // Closing during a transfer cancels it; the window closes once the transfer has stopped.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void endTransfer();
+
+    QString m_programFolder;
+    FtpClient *m_ftp = nullptr;
+    bool m_transferring = false;
+    bool m_cancelRequested = false;
+    bool m_closeRequested = false;
+};
+
+// The one window of the updater; null before it is created and after it is destroyed.
+extern TUpGrade *UpGrade;

@@ -1,0 +1,17 @@
+#include "Fonts.h"
+#include "OrvaApp.h"
+#include "Unit1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // No style of its own and no title: error boxes carry the program's name.
+    OrvaApp::setTitle(QCoreApplication::applicationName());
+    Fonts::registerWindowFonts();
+
+    TUpGrade window(OrvaApp::programFolder());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""A read-only FTP server on loopback for the updater's tests.
+
+Serves ROOT to one user, prints "PORT <n>" once it listens and runs until it is killed.
+--drop-after N ends the whole server after N bytes of a download, as a server that dies
+mid-transfer would; --rate limits downloads to that many bytes a second; --no-size answers
+SIZE with an error; --size-extra N reports N bytes more than the file has.
+"""
+import argparse
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--drop-after", type=int, default=-1)
+    parser.add_argument("--rate", type=int, default=0)
+    parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--size-extra", type=int, default=0)
+    args = parser.parse_args()
+    logging.basicConfig(level=logging.ERROR)
+
+    class DroppingFile:
+        def __init__(self, file, limit):
+            self._file = file
+            self._limit = limit
+            self._sent = 0
+
+        def read(self, size=-1):
+            if self._sent >= self._limit:
+                os._exit(0)
+            data = self._file.read(min(size, self._limit - self._sent) if size > 0 else self._limit - self._sent)
+            self._sent += len(data)
+            return data
+
+        def __getattr__(self, name):
+            return getattr(self._file, name)
+
+    class FileSystem(AbstractedFS):
+        def open(self, filename, mode):
+            file = super().open(filename, mode)
+            if args.drop_after >= 0 and "r" in mode:
+                return DroppingFile(file, args.drop_after)
+            return file
+
+    class Handler(FTPHandler):
+        use_sendfile = False
+
+        def ftp_SIZE(self, path):
+            if args.no_size:
+                self.respond("502 SIZE not implemented.")
+                return
+            if args.size_extra:
+                self.respond("213 %d" % (os.path.getsize(path) + args.size_extra))
+                return
+            return super().ftp_SIZE(path)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elr")
+    Handler.authorizer = authorizer
+    Handler.abstracted_fs = FileSystem
+    if args.rate > 0:
+        ThrottledDTPHandler.write_limit = args.rate
+        Handler.dtp_handler = ThrottledDTPHandler
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

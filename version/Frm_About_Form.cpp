@@ -1,0 +1,168 @@
+#include "Frm_About_Form.h"
+
+#include "BuildInfo.h"
+#include "Fonts.h"
+#include "MessageBoxes.h"
+#include "OrvaApp.h"
+#include "VersionProtocol.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QUrl>
+
+TAbout_Form *About_Form = nullptr;
+
+namespace {
+
+QLabel *boldLabel(const char *name, const QString &text, QPoint position, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 10, true));
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *button(const char *name, const QString &caption, const QRect &geometry, QWidget *parent)
+{
+    auto *result = new QPushButton(caption, parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(geometry);
+    result->setCursor(Qt::PointingHandCursor);
+    result->setAutoDefault(false);
+    return result;
+}
+
+QLabel *logo(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("Image1"));
+    label->setGeometry(8, 8, 255, 74);
+    QSvgRenderer renderer(QStringLiteral(":/version/logo.svg"));
+    // Stretched to the height and centred, as the picture keeps its proportions.
+    QPixmap pixmap(label->size() * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QSizeF drawn = renderer.defaultSize();
+    drawn.scale(pixmap.size(), Qt::KeepAspectRatio);
+    renderer.render(
+        &painter, QRectF(QPointF((pixmap.width() - drawn.width()) / 2, (pixmap.height() - drawn.height()) / 2), drawn));
+    painter.end();
+    label->setPixmap(pixmap);
+    label->setScaledContents(true);
+    return label;
+}
+
+} // namespace
+
+TAbout_Form::TAbout_Form(QWidget *parent, const QString &applicationFile)
+    : QDialog(parent)
+    , Image1(logo(this))
+    , Label1(boldLabel("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, this))
+    , Label2(boldLabel("Label2", QStringLiteral("Version : 1.1.0.0"), {8, 158}, this))
+    , Button1(button("Button1", QStringLiteral("Kapat"), {8, 296, 255, 41}, this))
+    , Button2(button("Button2", QStringLiteral("Güncelle"), {188, 155, 75, 25}, this))
+    , Button3(button("Button3", QStringLiteral("Ne Yeni?"), {188, 186, 75, 25}, this))
+    , m_applicationFile(applicationFile.isEmpty() ? QCoreApplication::applicationFilePath() : applicationFile)
+{
+    setObjectName(QStringLiteral("About_Form"));
+    setWindowTitle(QStringLiteral("Bilgi"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(277, 358);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The version line grows with a longer version, up to the "Güncelle" button.
+    Label2->resize(188 - 8 - 4, Label2->height());
+
+    // Centred on the owner's window: Qt's own placement guesses the frame of the window and
+    // lands off centre where there is no window manager to ask.
+    if (parent)
+        move(parent->window()->geometry().center() - rect().center());
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { Button3Click(); }); });
+}
+
+TAbout_Form::~TAbout_Form()
+{
+    if (About_Form == this)
+        About_Form = nullptr;
+}
+
+void TAbout_Form::execute(QWidget *owner)
+{
+    // exec() frees a dialog that deletes itself on close, also when the application's end
+    // leaves its loop.
+    About_Form = new TAbout_Form(owner);
+    About_Form->exec();
+}
+
+QString TAbout_Form::updaterFileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("ORVAUPGRADE.EXE");
+#else
+    return QStringLiteral("OrvaUpGrade");
+#endif
+}
+
+void TAbout_Form::Button1Click()
+{
+    close();
+}
+
+void TAbout_Form::Button2Click()
+{
+    VersiyonKontrol();
+}
+
+void TAbout_Form::Button3Click()
+{
+    const QString notes = QFileInfo(m_applicationFile).absolutePath() + QStringLiteral("/WhatIsNew.txt");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+}
+
+void TAbout_Form::VersiyonKontrol()
+{
+    const QString SiteVersiyon = VersionProtocol::Recorded::read();
+    quint16 V1 = 0, V2 = 0, V3 = 0, V4 = 0;
+    GetBuildInfo(m_applicationFile, V1, V2, V3, V4);
+    const QString ExeVersiyon = formatBuildVersion(V1, V2, V3, V4);
+    Label2->setText(QStringLiteral("Version : ") + ExeVersiyon);
+
+    if (!VersionProtocol::differ(SiteVersiyon, ExeVersiyon)) {
+        MessageBoxes::information(
+            this, QStringLiteral("En güncel ") + ExeVersiyon + QStringLiteral(" versiyonunu kullanıyorsunuz."));
+        return;
+    }
+    if (!MessageBoxes::question(this, QStringLiteral("Version Kontrolü"),
+                                QStringLiteral("Yeni versiyon çıkmış indirmek ister misiniz?"), QMessageBox::Question))
+        return;
+    // The updater lives beside the application; the application ends whether or not it started.
+    const QString folder = QFileInfo(m_applicationFile).absolutePath();
+    QProcess::startDetached(folder + QLatin1Char('/') + updaterFileName(), {}, folder);
+    OrvaApp::terminate();
+}
+
+void TAbout_Form::closeEvent(QCloseEvent *event)
+{
+    if (About_Form == this)
+        About_Form = nullptr;
+    QDialog::closeEvent(event);
+}

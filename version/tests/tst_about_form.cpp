@@ -1,0 +1,332 @@
+#include "Fonts.h"
+#include "Frm_About_Form.h"
+#include "Frm_Ana_Form.h"
+#include "MessageBoxSpy.h"
+#include "OrvaApp.h"
+#include "VersionBlockFile.h"
+#include "VersionProtocol.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+void saveGrab(QWidget &window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+    const QString path = QStringLiteral(ORVA_GRAB_DIR "/%1-%2.png").arg(name, QGuiApplication::platformName());
+    QVERIFY2(window.grab().save(path), qPrintable(path));
+}
+
+} // namespace
+
+// Receives what the dialog asks the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class TestAboutForm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<QTemporaryDir> work;
+    QPointer<TAbout_Form> form;
+
+    QString application() const { return work->filePath(QStringLiteral("OrvaKimlik")); }
+    QString marker() const { return work->filePath(QStringLiteral("updater.marker")); }
+
+    static void record(const QVariant &value)
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"));
+        store.setValue(QStringLiteral("Version"), value);
+    }
+
+    // The program folder: a copy of the real application (or one with another build version) and
+    // an "updater" that leaves a marker when started.
+    void makeProgramFolder(const QList<int> &buildVersion)
+    {
+        const QString real = QStringLiteral(ORVA_PROGRAM_DIR "/OrvaKimlik");
+        if (buildVersion.isEmpty())
+            QVERIFY(QFile::copy(real, application()));
+        else
+            QVERIFY(copyWithFileVersion(real, application(), quint16(buildVersion[0]), quint16(buildVersion[1]),
+                                        quint16(buildVersion[2]), quint16(buildVersion[3])));
+        QFile updater(work->filePath(TAbout_Form::updaterFileName()));
+        QVERIFY(updater.open(QIODevice::WriteOnly));
+        updater.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater.marker\"\n");
+        updater.close();
+        QVERIFY(updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void openDialog()
+    {
+        form = new TAbout_Form(nullptr, application());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(settingsFolder.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+        Fonts::registerWindowFonts();
+        OrvaApp::setTitle(QStringLiteral("Orva Zidizi Yazdırma Programı V.:1.0"));
+    }
+
+    void init()
+    {
+        OrvaApp::clearTerminated();
+        // An earlier test's terminate() left Qt's quit request standing, which would end every
+        // event loop at once (modal boxes, the download's pause); a run of the application
+        // loop clears it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QFile::remove(VersionProtocol::Recorded::location());
+        work = std::make_unique<QTemporaryDir>();
+        QVERIFY(work->isValid());
+    }
+
+    void cleanup()
+    {
+        delete form.data();
+        work.reset();
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("geometry"); // an empty size: the label's own
+        QTest::newRow("Label1") << "Label1"
+                                << "Orva İlk Yardım Kursu Zidizi Programı" << QRect(8, 136, 0, 0);
+        QTest::newRow("Label2") << "Label2"
+                                << "Version : 1.1.0.0" << QRect(8, 158, 0, 0);
+        QTest::newRow("Güncelle") << "Button2"
+                                  << "Güncelle" << QRect(188, 155, 75, 25);
+        QTest::newRow("Ne Yeni?") << "Button3"
+                                  << "Ne Yeni?" << QRect(188, 186, 75, 25);
+        QTest::newRow("Kapat") << "Button1"
+                               << "Kapat" << QRect(8, 296, 255, 41);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QRect, geometry);
+        makeProgramFolder({});
+        openDialog();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Bilgi"));
+        QCOMPARE(form->size(), QSize(277, 358));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(form->Image1->geometry(), QRect(8, 8, 255, 74));
+        QVERIFY(!form->Image1->pixmap().isNull());
+
+        QWidget *widget = form->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->pos(), geometry.topLeft());
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
+            QCOMPARE(label->font().pixelSize(), 13);
+            QVERIFY(label->font().bold());
+            QVERIFY(label->width() >= label->sizeHint().width());
+        } else {
+            auto *button = qobject_cast<QPushButton *>(widget);
+            QVERIFY(button);
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->geometry(), geometry);
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+    }
+
+    void tabOrderStartsAtKapat()
+    {
+        makeProgramFolder({});
+        openDialog();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->Button1));
+        for (QPushButton *next : {form->Button2, form->Button3, form->Button1}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(next));
+        }
+        QCoreApplication::processEvents();
+        saveGrab(*form, QStringLiteral("about_form"));
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<QList<int>>("build"); // empty: the real OrvaKimlik, 1.1.0.0
+        QTest::addColumn<QVariant>("recorded"); // invalid: nothing recorded
+        QTest::addColumn<QString>("versionLine");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("answerYes");
+        const QList<int> real;
+        const QVariant none;
+        QTest::newRow("equal") << real << QVariant(QStringLiteral("1.1.0.0")) << "Version : 1.1.0.0" << false << false;
+        QTest::newRow("equal after a line end")
+            << real << QVariant(QStringLiteral("1.1.0.0\r\n")) << "Version : 1.1.0.0" << false << false;
+        QTest::newRow("longer recorded value is cut to seven")
+            << real << QVariant(QStringLiteral("1.1.0.0-beta")) << "Version : 1.1.0.0" << false << false;
+        QTest::newRow("newer recorded, answered No")
+            << real << QVariant(QStringLiteral("1.2.0.0")) << "Version : 1.1.0.0" << true << false;
+        QTest::newRow("older recorded, answered Yes")
+            << real << QVariant(QStringLiteral("1.0.0.0")) << "Version : 1.1.0.0" << true << true;
+        QTest::newRow("nothing recorded, answered Yes") << real << none << "Version : 1.1.0.0" << true << true;
+        QTest::newRow("nothing recorded, answered No") << real << none << "Version : 1.1.0.0" << true << false;
+        QTest::newRow("build version over seven characters never matches")
+            << QList<int> {1, 10, 0, 0} << QVariant(QStringLiteral("1.10.0.0")) << "Version : 1.10.0.0" << true
+            << false;
+        QTest::newRow("another build version on disk")
+            << QList<int> {2, 0, 0, 3} << QVariant(QStringLiteral("2.0.0.3")) << "Version : 2.0.0.3" << false << false;
+    }
+    void versionCheck()
+    {
+        QFETCH(QList<int>, build);
+        QFETCH(QVariant, recorded);
+        QFETCH(QString, versionLine);
+        QFETCH(bool, offered);
+        QFETCH(bool, answerYes);
+        makeProgramFolder(build);
+        if (recorded.isValid())
+            record(recorded);
+        openDialog();
+
+        MessageBoxSpy spy;
+        if (offered)
+            spy.answerNext(answerYes ? QMessageBox::Yes : QMessageBox::No);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+
+        QCOMPARE(form->Label2->text(), versionLine);
+        QCOMPARE(spy.boxes().size(), 1);
+        const MessageBoxSpy::Box box = spy.boxes().first();
+        if (offered) {
+            QCOMPARE(box.caption, QStringLiteral("Version Kontrolü"));
+            QCOMPARE(box.text, QStringLiteral("Yeni versiyon çıkmış indirmek ister misiniz?"));
+            QCOMPARE(box.icon, QMessageBox::Question);
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        } else {
+            QCOMPARE(box.caption, OrvaApp::title());
+            QCOMPARE(box.text, QStringLiteral("En güncel %1 versiyonunu kullanıyorsunuz.").arg(versionLine.mid(10)));
+            QCOMPARE(box.buttons, QMessageBox::Ok);
+        }
+
+        if (answerYes) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
+            QVERIFY(OrvaApp::isTerminated());
+        } else {
+            QVERIFY(!OrvaApp::isTerminated());
+            QVERIFY(form && form->isVisible());
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(marker()));
+        }
+        // The check never writes the recorded version.
+        QCOMPARE(VersionProtocol::Recorded::read(),
+                 recorded.isValid() ? VersionProtocol::cut(recorded.toString()) : QString());
+    }
+
+    void recordedValueThatIsNoTextStopsTheCheck()
+    {
+        makeProgramFolder({1, 10, 0, 0});
+        record(QByteArray("1.1.0.0"));
+        openDialog();
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("\"Version\" değeri metin değil")),
+                 qPrintable(spy.boxes().first().text));
+        // Stopped before the version line is rewritten, and the dialog stays.
+        QCOMPARE(form->Label2->text(), QStringLiteral("Version : 1.1.0.0"));
+        QVERIFY(form->isVisible());
+        QVERIFY(!OrvaApp::isTerminated());
+    }
+
+    void neYeniOpensTheReleaseNotesOfTheProgramFolder()
+    {
+        makeProgramFolder({});
+        openDialog();
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(opened.urls, QList<QUrl> {QUrl::fromLocalFile(work->filePath(QStringLiteral("WhatIsNew.txt")))});
+        QVERIFY(form->isVisible());
+    }
+
+    void releaseNotesShipInTheProgramFolder()
+    {
+        QFile notes(QStringLiteral(ORVA_PROGRAM_DIR "/WhatIsNew.txt"));
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8(notes.readAll());
+        QVERIFY(!utf8.hasError());
+        QVERIFY(text.contains(QStringLiteral("Sürüm 1.1.0.0")));
+        QVERIFY(text.contains(QStringLiteral("Sürüm 1.0.0.0")));
+    }
+
+    void kapatFreesTheDialog()
+    {
+        makeProgramFolder({});
+        openDialog();
+        About_Form = form;
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(About_Form, nullptr);
+        QTRY_VERIFY(form.isNull());
+    }
+
+    void bilgiOpensTheDialogModallyOverTheMainWindow()
+    {
+        TAna_Form main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QPointer<TAbout_Form> seen;
+        bool modal = false;
+        bool centred = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<TAbout_Form *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || seen)
+                return;
+            seen = dialog;
+            modal = dialog->isModal() && About_Form == dialog && dialog->parentWidget() == &main;
+            centred = (dialog->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <= 30;
+            QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        });
+        watcher.start(20);
+        QTest::mouseClick(main.JvBitBtn4, Qt::LeftButton);
+        watcher.stop();
+        QVERIFY(modal);
+        QVERIFY(centred);
+        QCOMPARE(About_Form, nullptr);
+        QVERIFY(seen.isNull()); // freed on close
+    }
+};
+
+QTEST_MAIN(TestAboutForm)
+#include "tst_about_form.moc"
