@@ -11,9 +11,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev
   # the column mapping file's INI reader and writer; the workbook readers
-  libsimpleini-dev libzip-dev libfreexl-dev libgsf-1-dev
+  libsimpleini-dev libzip-dev libexpat1-dev libfreexl-dev libgsf-1-dev
   # real writers of the test workbooks
   libxlsxwriter-dev python3-xlwt python3-openpyxl
+  # benchmarks
+  libbenchmark-dev
   # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
   fonts-wine fonts-liberation fontconfig
   # a real X server for the GUI tests, and a look at its windows

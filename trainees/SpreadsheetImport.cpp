@@ -29,6 +29,15 @@ int wholeNumberOf(const QString &converted, const QString &key)
     }
 }
 
+// A mapped column's number. The text is the same at every row, so it is converted where it is
+// first used (a bad one fails there, at the first row) and remembered after that.
+int columnOf(int &cached, const QString &converted, int key)
+{
+    if (cached < 0)
+        cached = wholeNumberOf(converted, QStringLiteral("Coloum%1").arg(key));
+    return cached;
+}
+
 } // namespace
 
 WorkingMapping WorkingMapping::read(const QString &mappingPath)
@@ -71,12 +80,13 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
                                         Field::VERTARIH,   Field::GECTARIH,     Field::DOGRULAMAKODU};
     static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
 
+    int columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     for (int sheetRow = startRow; sheetRow <= KACSATIR; ++sheetRow) {
         const int row = table.appendRow();
         table.setValue(row, Field::SIRA, ++running);
         for (int i = 0; i < 9; ++i) {
             const Field field = textOrDate[i];
-            const int column = wholeNumberOf(mapping.columns[i], QStringLiteral("Coloum%1").arg(i + 1));
+            const int column = columnOf(columns[i], mapping.columns[i], i + 1);
             if (TraineeTable::fieldInfo(field).type == TraineeTable::FieldType::Date)
                 table.setValue(row, field, workbook.cellNumber(sheetRow, column));
             else
@@ -84,7 +94,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
         }
         for (int i = 0; i < 4; ++i) {
             if (mapping.flags[i] == QLatin1String("0")) {
-                const int column = wholeNumberOf(mapping.extras[i], QStringLiteral("Coloum%1").arg(i + 10));
+                const int column = columnOf(columns[9 + i], mapping.extras[i], i + 10);
                 table.setValue(row, extraFields[i], workbook.cellText(sheetRow, column));
             } else {
                 table.setValue(row, extraFields[i], mapping.extras[i]);

@@ -21,9 +21,15 @@ QString plainNumber(double number)
 {
     // Fifteen significant digits, as spreadsheets show a value, written out without an
     // exponent: an identity number stored as a number reads as its eleven digits.
+    // Whole numbers, identity numbers among them, need no rounding and no separator.
+    if (std::abs(number) < 1e15 && number == std::trunc(number))
+        return QString::number(qint64(number));
     const double rounded = QString::number(number, 'g', 15).toDouble();
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    static const QLocale locale = [] {
+        QLocale system = QLocale::system();
+        system.setNumberOptions(QLocale::OmitGroupSeparator);
+        return system;
+    }();
     return locale.toString(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
@@ -103,12 +109,20 @@ QString Workbook::cellText(int row, int column)
 
 double Workbook::cellNumber(int row, int column)
 {
-    const QString where = QStringLiteral("%1, satır %2, sütun %3 (%4)")
-                              .arg(QFileInfo(path()).fileName())
-                              .arg(row)
-                              .arg(column)
-                              .arg(CellConversion::columnName(column));
-    return CellConversion::toNumber(cell(row, column), where);
+    const CellValue value = cell(row, column);
+    if (value.type == CellValue::Type::Number)
+        return value.number;
+    // The place is only spelled out when the conversion fails.
+    try {
+        return CellConversion::toNumber(value, QString());
+    } catch (const OrvaError &) {
+        const QString where = QStringLiteral("%1, satır %2, sütun %3 (%4)")
+                                  .arg(QFileInfo(path()).fileName())
+                                  .arg(row)
+                                  .arg(column)
+                                  .arg(CellConversion::columnName(column));
+        return CellConversion::toNumber(value, where);
+    }
 }
 
 std::unique_ptr<Workbook> openWorkbook(const QString &path)

@@ -10,6 +10,14 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <expat.h>
+
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <type_traits>
+
 #include <vector>
 
 namespace {
@@ -68,26 +76,36 @@ bool isDateFormatCode(const QString &code)
 }
 
 // "BC12" → column 55, row 12. Returns false for a malformed reference.
-bool parseReference(QStringView ref, int &column, int &row)
+template<typename Text> bool parseReference(const Text &ref, int &column, int &row)
 {
     column = 0;
     row = 0;
-    int i = 0;
-    for (; i < ref.size() && ref.at(i).isLetter(); ++i) {
-        const char16_t u = ref.at(i).toUpper().unicode();
-        if (u < u'A' || u > u'Z' || column > 1000000)
+    qsizetype i = 0;
+    const auto at = [&ref](qsizetype k) -> char16_t {
+        if constexpr (std::is_same_v<Text, QStringView>)
+            return ref[k].unicode();
+        else
+            return char16_t(uchar(ref[k]));
+    };
+    for (; i < qsizetype(ref.size()); ++i) {
+        char16_t u = at(i);
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - u'a' + u'A');
+        if (u < u'A' || u > u'Z')
+            break;
+        if (column > 1000000)
             return false;
         column = column * 26 + (u - u'A' + 1);
     }
-    if (i == ref.size())
+    if (i == 0 || i == qsizetype(ref.size()))
         return false;
-    for (; i < ref.size(); ++i) {
-        const QChar c = ref.at(i);
-        if (c == u'$')
+    for (; i < qsizetype(ref.size()); ++i) {
+        const char16_t u = at(i);
+        if (u == u'$')
             continue;
-        if (!c.isDigit() || row > 100000000)
+        if (u < u'0' || u > u'9' || row > 100000000)
             return false;
-        row = row * 10 + c.digitValue();
+        row = row * 10 + (u - u'0');
     }
     return column > 0 && row > 0;
 }
@@ -98,6 +116,9 @@ QString resolveTarget(const QString &base, const QString &target)
         return target.mid(1);
     return QDir::cleanPath(base + target);
 }
+
+// How a cell's value is stored, from its t attribute.
+enum class CellKind { Number, Shared, Inline, String, Boolean, Error, IsoDate };
 
 class XlsxWorkbook : public Workbook
 {
@@ -307,123 +328,82 @@ private:
     }
 
     // Moves the active sheet's reader to ROW: loads that row's cells, or leaves the next row
-    // with cells loaded when ROW has none.
+    // with cells loaded when ROW has none. The sheet is parsed by expat in chunks; the rows of
+    // a chunk wait in a short queue, so memory stays bounded whatever the sheet's size.
     void seek(int row)
     {
-        if (m_reader && row < m_rowNumber) {
-            m_reader.reset();
-            m_device.reset();
-        }
-        if (!m_reader) {
-            m_device = m_archive->open(m_activeSheet);
-            m_reader = std::make_unique<QXmlStreamReader>(m_device.get());
+        if (m_sheet && row < m_rowNumber)
+            m_sheet.reset();
+        if (!m_sheet) {
+            m_sheet = std::make_unique<SheetStream>(*this, m_archive->open(m_activeSheet));
             m_rowNumber = 0;
-            m_lastRowNumber = 0;
             m_cells.clear();
-            m_finished = false;
         }
-        while (m_rowNumber < row && !m_finished)
-            readNextRow();
-    }
-
-    void readNextRow()
-    {
-        QXmlStreamReader &xml = *m_reader;
-        m_cells.clear();
-        while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("row")) {
-                const QStringView r = xml.attributes().value(QLatin1String("r"));
-                m_rowNumber = r.isEmpty() ? m_lastRowNumber + 1 : r.toInt();
-                if (m_rowNumber <= m_lastRowNumber)
-                    fail(QStringLiteral("%1 bölümündeki satırlar sırasız (satır %2).")
-                             .arg(m_activeSheet)
-                             .arg(m_rowNumber));
-                m_lastRowNumber = m_rowNumber;
-                readCells();
+        while (m_rowNumber < row) {
+            if (!m_sheet->nextRow(m_rowNumber, m_cells)) {
+                m_rowNumber = INT_MAX;
+                m_cells.clear();
                 return;
             }
         }
-        checkStream(xml, *m_device, m_activeSheet);
-        m_finished = true;
-        m_rowNumber = INT_MAX;
     }
 
-    void readCells()
+    // Turns a cell's raw parts into its value.
+    CellValue cellValue(CellKind kind, int style, const std::string &raw, bool hasValue)
     {
-        QXmlStreamReader &xml = *m_reader;
-        int column = 0;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("row"))
-                return;
-            if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("c"))
-                continue;
-            const auto attributes = xml.attributes();
-            const QStringView ref = attributes.value(QLatin1String("r"));
-            int refRow = 0;
-            if (ref.isEmpty() || !parseReference(ref, column, refRow))
-                ++column;
-            const QString type = attributes.value(QLatin1String("t")).toString();
-            const int style = attributes.value(QLatin1String("s")).toInt();
-            CellValue value = readCell(type, style);
-            if (value.type == CellValue::Type::Empty)
-                continue;
-            if (column > 16384)
-                fail(QStringLiteral("%1 bölümünde geçersiz sütun %2.").arg(m_activeSheet).arg(column));
-            if (m_cells.size() < size_t(column))
-                m_cells.resize(size_t(column));
-            m_cells[size_t(column - 1)] = std::move(value);
-        }
-        checkStream(xml, *m_device, m_activeSheet);
-    }
-
-    // Reads one <c> element's content; the reader stands on its start.
-    CellValue readCell(const QString &type, int style)
-    {
-        QXmlStreamReader &xml = *m_reader;
-        QString value;
-        QString inlineText;
-        bool hasValue = false, hasInline = false;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c"))
-                break;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == QLatin1String("v")) {
-                value = xml.readElementText();
-                hasValue = true;
-            } else if (xml.name() == QLatin1String("t")) {
-                inlineText += xml.readElementText();
-                hasInline = true;
-            } else if (xml.name() == QLatin1String("rPh")) {
-                xml.skipCurrentElement();
-            }
-        }
-        if (type == QLatin1String("inlineStr"))
-            return hasInline ? CellValue::fromText(inlineText) : CellValue::empty();
+        if (kind == CellKind::Inline)
+            return hasValue ? CellValue::fromText(QString::fromUtf8(raw.data(), qsizetype(raw.size())))
+                            : CellValue::empty();
         if (!hasValue)
             return CellValue::empty();
-        if (type == QLatin1String("s")) {
+        if (kind == CellKind::Number) {
+            // The common case, straight from the bytes.
+            double number = 0;
+            const char *begin = raw.data();
+            const char *end = begin + raw.size();
+            while (begin < end && *begin == ' ')
+                ++begin;
+            const auto parsed = std::from_chars(begin, end, number);
+            if (parsed.ec == std::errc() && parsed.ptr == end) {
+                const bool date = style >= 0 && size_t(style) < m_dateStyles.size() && m_dateStyles[size_t(style)];
+                if (date && m_date1904)
+                    number += days1904;
+                return CellValue::fromNumber(number, date);
+            }
+        }
+        if (kind == CellKind::Shared) {
+            int index = -1;
+            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+            if (parsed.ec != std::errc() || parsed.ptr != raw.data() + raw.size())
+                fail(QStringLiteral("paylaşılan metin numarası '%1' geçersiz.").arg(QString::fromStdString(raw)));
+            return CellValue::fromText(sharedString(index));
+        }
+        const QString value = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        switch (kind) {
+        case CellKind::Shared: {
             bool ok = false;
             const int index = value.toInt(&ok);
             if (!ok)
                 fail(QStringLiteral("paylaşılan metin numarası '%1' geçersiz.").arg(value));
             return CellValue::fromText(sharedString(index));
         }
-        if (type == QLatin1String("str"))
+        case CellKind::String:
             return CellValue::fromText(value);
-        if (type == QLatin1String("b"))
+        case CellKind::Boolean:
             return CellValue::fromBoolean(value.trimmed() == QLatin1String("1"));
-        if (type == QLatin1String("e"))
+        case CellKind::Error:
             return CellValue::fromError(value);
-        if (type == QLatin1String("d")) {
+        case CellKind::IsoDate: {
             const QDateTime moment = QDateTime::fromString(value, Qt::ISODateWithMs);
             if (!moment.isValid())
                 return CellValue::fromText(value);
             const double serial =
                 double(QDate(1899, 12, 30).daysTo(moment.date())) + moment.time().msecsSinceStartOfDay() / 86400000.0;
             return CellValue::fromNumber(serial, true);
+        }
+        case CellKind::Number:
+        case CellKind::Inline:
+            break;
         }
         bool ok = false;
         double number = value.toDouble(&ok);
@@ -435,6 +415,178 @@ private:
         return CellValue::fromNumber(number, date);
     }
 
+    class SheetStream
+    {
+    public:
+        SheetStream(XlsxWorkbook &book, std::unique_ptr<QIODevice> device)
+            : m_book(book)
+            , m_device(std::move(device))
+            , m_parser(XML_ParserCreate("UTF-8"))
+        {
+            XML_SetUserData(m_parser, this);
+            XML_SetElementHandler(m_parser, &SheetStream::start, &SheetStream::end);
+            XML_SetCharacterDataHandler(m_parser, &SheetStream::text);
+        }
+        ~SheetStream() { XML_ParserFree(m_parser); }
+        SheetStream(const SheetStream &) = delete;
+        SheetStream &operator=(const SheetStream &) = delete;
+
+        // The next row that has cells; false at the end of the sheet.
+        bool nextRow(int &number, std::vector<CellValue> &cells)
+        {
+            while (m_ready.empty()) {
+                if (m_finished)
+                    return false;
+                feed();
+            }
+            number = m_ready.front().first;
+            cells = std::move(m_ready.front().second);
+            m_ready.pop_front();
+            return true;
+        }
+
+    private:
+        static QByteArrayView localName(const char *name)
+        {
+            const char *colon = std::strrchr(name, ':');
+            return QByteArrayView(colon ? colon + 1 : name);
+        }
+        static const char *attribute(const char **attributes, const char *wanted)
+        {
+            for (int i = 0; attributes[i]; i += 2) {
+                if (localName(attributes[i]) == QByteArrayView(wanted))
+                    return attributes[i + 1];
+            }
+            return nullptr;
+        }
+
+        void feed()
+        {
+            char *buffer = static_cast<char *>(XML_GetBuffer(m_parser, chunk));
+            if (!buffer)
+                m_book.fail(QStringLiteral("%1 okunurken bellek yetmedi.").arg(m_book.m_activeSheet));
+            const qint64 got = m_device->read(buffer, chunk);
+            if (got < 0)
+                throw OrvaError(m_device->errorString());
+            m_finished = got == 0;
+            if (XML_ParseBuffer(m_parser, int(got), m_finished) == XML_STATUS_ERROR) {
+                if (m_error)
+                    std::rethrow_exception(m_error);
+                m_book.fail(QStringLiteral("%1 bölümü bozuk (satır %2: %3).")
+                                .arg(m_book.m_activeSheet)
+                                .arg(XML_GetCurrentLineNumber(m_parser))
+                                .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser)))));
+            }
+        }
+
+        // Errors thrown inside expat's callbacks stop the parser and surface in feed().
+        template<typename Function> void guarded(Function function)
+        {
+            try {
+                function();
+            } catch (...) {
+                m_error = std::current_exception();
+                XML_StopParser(m_parser, XML_FALSE);
+            }
+        }
+
+        static void start(void *self, const char *name, const char **attributes)
+        {
+            auto *stream = static_cast<SheetStream *>(self);
+            stream->guarded([&] { stream->startElement(localName(name), attributes); });
+        }
+        static void end(void *self, const char *name)
+        {
+            auto *stream = static_cast<SheetStream *>(self);
+            stream->guarded([&] { stream->endElement(localName(name)); });
+        }
+        static void text(void *self, const char *data, int length)
+        {
+            auto *stream = static_cast<SheetStream *>(self);
+            if (stream->m_collecting && stream->m_phonetic == 0)
+                stream->m_raw.append(data, size_t(length));
+        }
+
+        void startElement(QByteArrayView name, const char **attributes)
+        {
+            if (name == QByteArrayView("row")) {
+                const char *r = attribute(attributes, "r");
+                const int number = r ? std::atoi(r) : m_lastRow + 1;
+                if (number <= m_lastRow)
+                    m_book.fail(QStringLiteral("%1 bölümündeki satırlar sırasız (satır %2).")
+                                    .arg(m_book.m_activeSheet)
+                                    .arg(number));
+                m_row = m_lastRow = number;
+                m_rowCells.clear();
+                m_column = 0;
+            } else if (name == QByteArrayView("c")) {
+                const char *r = attribute(attributes, "r");
+                int row = 0;
+                if (!r || !parseReference(QByteArrayView(r), m_column, row))
+                    ++m_column;
+                const char *t = attribute(attributes, "t");
+                const QByteArrayView type(t ? t : "n");
+                m_kind = type == QByteArrayView("s")      ? CellKind::Shared
+                    : type == QByteArrayView("inlineStr") ? CellKind::Inline
+                    : type == QByteArrayView("str")       ? CellKind::String
+                    : type == QByteArrayView("b")         ? CellKind::Boolean
+                    : type == QByteArrayView("e")         ? CellKind::Error
+                    : type == QByteArrayView("d")         ? CellKind::IsoDate
+                                                          : CellKind::Number;
+                const char *s = attribute(attributes, "s");
+                m_style = s ? std::atoi(s) : 0;
+                m_raw.clear();
+                m_hasValue = false;
+                m_inCell = true;
+            } else if (m_inCell && name == QByteArrayView("v") && m_kind != CellKind::Inline) {
+                m_raw.clear();
+                m_collecting = m_hasValue = true;
+            } else if (m_inCell && name == QByteArrayView("t") && m_kind == CellKind::Inline) {
+                m_collecting = m_hasValue = true;
+            } else if (name == QByteArrayView("rPh")) {
+                ++m_phonetic;
+            }
+        }
+
+        void endElement(QByteArrayView name)
+        {
+            if (name == QByteArrayView("v") || name == QByteArrayView("t")) {
+                m_collecting = false;
+            } else if (name == QByteArrayView("rPh")) {
+                --m_phonetic;
+            } else if (name == QByteArrayView("c")) {
+                m_inCell = false;
+                CellValue value = m_book.cellValue(m_kind, m_style, m_raw, m_hasValue);
+                if (value.type == CellValue::Type::Empty)
+                    return;
+                if (m_column < 1 || m_column > 16384)
+                    m_book.fail(
+                        QStringLiteral("%1 bölümünde geçersiz sütun %2.").arg(m_book.m_activeSheet).arg(m_column));
+                if (m_rowCells.size() < size_t(m_column))
+                    m_rowCells.resize(size_t(m_column));
+                m_rowCells[size_t(m_column - 1)] = std::move(value);
+            } else if (name == QByteArrayView("row")) {
+                if (!m_rowCells.empty())
+                    m_ready.emplace_back(m_row, std::move(m_rowCells));
+                m_rowCells = {};
+            }
+        }
+
+        static constexpr int chunk = 256 * 1024;
+        XlsxWorkbook &m_book;
+        std::unique_ptr<QIODevice> m_device;
+        XML_Parser m_parser;
+        std::exception_ptr m_error;
+        bool m_finished = false;
+        std::deque<std::pair<int, std::vector<CellValue>>> m_ready;
+
+        int m_row = 0, m_lastRow = 0, m_column = 0, m_style = 0, m_phonetic = 0;
+        bool m_inCell = false, m_collecting = false, m_hasValue = false;
+        CellKind m_kind = CellKind::Number;
+        std::string m_raw;
+        std::vector<CellValue> m_rowCells;
+    };
+
     std::unique_ptr<ZipArchive> m_archive;
     QString m_firstSheet;
     QString m_activeSheet;
@@ -445,11 +597,8 @@ private:
     QStringList m_sharedStrings;
     bool m_sharedStringsLoaded = false;
 
-    std::unique_ptr<QIODevice> m_device;
-    std::unique_ptr<QXmlStreamReader> m_reader;
+    std::unique_ptr<SheetStream> m_sheet;
     int m_rowNumber = 0;
-    int m_lastRowNumber = 0;
-    bool m_finished = false;
     std::vector<CellValue> m_cells;
 };
 
