@@ -4,10 +4,11 @@
 
 #include "ColumnMapping.h"
 #include "SpreadsheetImport.h"
+#include "TraineeGrid.h"
 #include "TraineeTable.h"
 #include "XlsxFixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,6 +84,22 @@ void Xlsx(benchmark::State &state)
 }
 BENCHMARK(Xlsx)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The import as the window runs it: the grid shows every row as it arrives.
+void XlsxIntoGrid(benchmark::State &state)
+{
+    const QString path = xlsxCourse(int(state.range(0)));
+    TraineeTable table;
+    TraineeGrid grid(&table);
+    grid.resize(1000, 500);
+    grid.show();
+    for (auto _ : state) {
+        SpreadsheetImport::run(table, path, mappingPath(), {});
+        QCoreApplication::processEvents(); // the repaint after the import
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(XlsxIntoGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The reading alone: every cell of every row as the import asks for it, no table.
 void XlsxCellsOnly(benchmark::State &state)
 {
@@ -104,7 +121,9 @@ BENCHMARK(XlsxCellsOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -364,6 +364,19 @@ bool TraineeGrid::showsEmptyText() const
 
 void TraineeGrid::followCurrentRow(int row)
 {
+    // An import makes every appended row current in turn; moving the view (and scrolling it)
+    // once, when control returns to the event loop, shows the same and keeps a long import
+    // from spending its time laying out the view.
+    if (row < 0 || m_followPending)
+        return;
+    m_followPending = true;
+    QMetaObject::invokeMethod(this, &TraineeGrid::applyCurrentRow, Qt::QueuedConnection);
+}
+
+void TraineeGrid::applyCurrentRow()
+{
+    m_followPending = false;
+    const int row = m_table->currentRow();
     if (row < 0 || m_view->currentIndex().row() == row)
         return;
     const int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : int(TraineeTable::SIRA);

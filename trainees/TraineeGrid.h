@@ -46,8 +46,10 @@ Q_SIGNALS:
 
 private:
     void followCurrentRow(int row);
+    void applyCurrentRow();
 
     TraineeTable *m_table;
     TraineeGridModel *m_model;
     QTableView *m_view;
+    bool m_followPending = false;
 };

@@ -246,6 +246,20 @@ private Q_SLOTS:
         }
     }
 
+    void theNewestRowIsCurrentAndInView()
+    {
+        for (int i = 1; i <= 200; ++i)
+            table->appendRow({{Field::SIRA, i}});
+        QTRY_COMPARE(view->currentIndex().row(), 199);
+        QVERIFY(view->viewport()->rect().intersects(cellRect(199, Field::SIRA)));
+        // The operator's click moves the table's current row.
+        view->scrollToTop();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cellRect(3, Field::ISIM).center());
+        QCOMPARE(table->currentRow(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(view->currentIndex().row(), 3);
+    }
+
     void photoIsShownAsAThumbnail()
     {
         fillRow(*table);
