@@ -4,6 +4,7 @@
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
+#include "VisualStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,7 +75,13 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { Fonts::registerWindowFonts(); }
+    void initTestCase()
+    {
+        Fonts::registerWindowFonts();
+        QApplication::setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8));
+        // The program's own look, so that the grab shows what the operator sees.
+        VisualStyle::apply(*qApp, QStringLiteral(ORVA_SOURCE_DIR "/app/style"));
+    }
 
     void init()
     {
