@@ -97,12 +97,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // Also lifts the quit request an earlier test's terminate() left standing.
         OrvaApp::clearTerminated();
-        // An earlier test's terminate() left Qt's quit request standing, which would end every
-        // event loop at once (modal boxes, the download's pause); a run of the application
-        // loop clears it.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
         QFile::remove(VersionProtocol::Recorded::location());
         work = std::make_unique<QTemporaryDir>();
         QVERIFY(work->isValid());
