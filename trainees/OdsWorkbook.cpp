@@ -71,9 +71,10 @@ bool durationFraction(QStringView text, double &fraction)
     return true;
 }
 
-// A table that content.xml does not hold.
+// A table that content.xml does not hold, or XML that broke before it was found.
 struct NoTable
 {
+    QString xmlError;
 };
 
 // Cells of one run of columns sharing a value.
@@ -96,11 +97,11 @@ public:
     {
         open(archive);
         if (!findTable(table)) {
-            if (table.isEmpty() || !firstWhenMissing)
-                throw NoTable();
+            if (table.isEmpty() || !firstWhenMissing || m_xml->hasError())
+                throw NoTable {xmlErrorText()};
             open(archive);
             if (!findTable(QString()))
-                throw NoTable();
+                throw NoTable {xmlErrorText()};
         }
     }
 
@@ -150,6 +151,12 @@ public:
     }
 
     const QXmlStreamReader &xml() const { return *m_xml; }
+    QString xmlErrorText() const
+    {
+        if (!m_xml->hasError())
+            return {};
+        return QStringLiteral("satır %1: %2").arg(m_xml->lineNumber()).arg(m_xml->errorString());
+    }
     const QIODevice &device() const { return *m_device; }
 
 private:
@@ -357,7 +364,9 @@ private:
         std::unique_ptr<TableReader> reader;
         try {
             reader = std::make_unique<TableReader>(*m_archive, table, firstWhenMissing);
-        } catch (const NoTable &) {
+        } catch (const NoTable &error) {
+            if (!error.xmlError.isEmpty())
+                fail(QStringLiteral("content.xml bölümü bozuk (%1).").arg(error.xmlError));
             fail(QStringLiteral("içinde tablo yok."));
         }
         return reader;

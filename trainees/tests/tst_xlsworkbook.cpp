@@ -179,6 +179,39 @@ private Q_SLOTS:
         QCOMPARE(workbook->cellText(6, 1), QStringLiteral("son satır"));
     }
 
+    // Damage to the records themselves (the compound file stays sound): every damaged byte
+    // gives a clear error or a readable sheet, never a crash, a hang or a foreign exception.
+    void damagedRecords()
+    {
+        QFile good(file(s("kursiyerler.xls")));
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        const QByteArray xls = good.readAll();
+        int errors = 0;
+        for (int position = 512; position < 512 + 3000 && position < xls.size(); position += 11) {
+            QByteArray damaged = xls;
+            damaged[position] = char(0xFF);
+            const QString path = file(s("hasarli.xls"));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(damaged);
+            out.close();
+            try {
+                auto workbook = openWorkbook(path);
+                const int rows = workbook->usedRowCount();
+                for (int row = 1; row <= qMin(rows, 100); ++row) {
+                    for (int column = 1; column <= 12; ++column)
+                        workbook->cellText(row, column);
+                }
+            } catch (const OrvaError &error) {
+                QVERIFY2(error.message().contains(s("hasarli.xls")), qPrintable(error.message()));
+                ++errors;
+            } catch (...) {
+                QFAIL(qPrintable(QStringLiteral("byte %1: an exception that is no OrvaError").arg(position)));
+            }
+        }
+        QVERIFY(errors > 0); // the damage did reach the records
+    }
+
     void activeSheetOfExcelWorkbook()
     {
         const QString path = shared(QStringLiteral("xlrd-namesdemo.xls"));
