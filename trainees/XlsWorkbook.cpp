@@ -47,6 +47,7 @@ enum RecordType : quint16 {
 
 constexpr double days1904 = 1462; // the 1904 date system counts from 01.01.1904
 constexpr int maxColumns = 16384;
+constexpr quint32 maxRows = 65536; // of a BIFF8 sheet
 
 // A record body shorter than its contents claim.
 struct ShortRecord
@@ -564,6 +565,8 @@ private:
                 Bytes bytes(record.body);
                 const quint32 firstRow = bytes.u32();
                 const quint32 endRow = bytes.u32(); // one past the last
+                if (endRow > maxRows)
+                    failDamaged(QStringLiteral("ilk sayfanın boyutları geçersiz (%1 satır)").arg(endRow));
                 return endRow > firstRow ? int(qMin<quint32>(endRow - firstRow, INT_MAX)) : 1;
             }
             // Writers that leave the dimensions out: the range of the cells themselves.
