@@ -1,6 +1,8 @@
 #include "Workbook.h"
 
+#include "OdsWorkbook.h"
 #include "OrvaError.h"
+#include "XlsWorkbook.h"
 #include "XlsxWorkbook.h"
 #include "ZipArchive.h"
 
@@ -138,8 +140,12 @@ std::unique_ptr<Workbook> openWorkbook(const QString &path)
         auto archive = std::make_unique<ZipArchive>(path);
         if (archive->contains(QStringLiteral("xl/workbook.xml")))
             return openXlsxWorkbook(std::move(archive));
+        if (archive->contains(QStringLiteral("mimetype")) && archive->contains(QStringLiteral("content.xml")))
+            return openOdsWorkbook(std::move(archive));
         throw OrvaError(QStringLiteral("%1 bir Excel ya da OpenDocument çalışma kitabı değil.").arg(shown));
     }
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return openXlsWorkbook(path);
     throw OrvaError(
         QStringLiteral("%1 bir Excel çalışma kitabı değil (xlsx, xlsm, xls ya da ods beklenir).").arg(shown));
 }
