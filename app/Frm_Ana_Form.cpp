@@ -7,6 +7,8 @@
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "SpreadsheetImport.h"
+#include "Frm_Tasarim_Form.h"
+#include "ReportDataset.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
@@ -83,6 +85,8 @@ TAna_Form::TAna_Form(QWidget *parent)
     , JvBitBtn4(commandButton("JvBitBtn4", QStringLiteral("Bilgi"), QStringLiteral("bilgi"), {503, 10}))
     , JvBitBtn5(commandButton("JvBitBtn5", QStringLiteral("Kapat"), QStringLiteral("kapat"), {584, 10}))
     , OpenDialog1(new QFileDialog(this))
+    , frxDBDataset1(new TraineeDataset(FDMemTable1, this))
+    , frxDBDataset2(new AccountDataset(this))
 {
     setObjectName(QStringLiteral("Ana_Form"));
     setWindowTitle(caption());
@@ -124,6 +128,8 @@ TAna_Form::TAna_Form(QWidget *parent)
             [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
+    connect(JvBitBtn7, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn7Click(); }); });
 
     // Centred on the screen when first shown; on a screen smaller than the window the caption
     // stays on screen so that the window can still be moved.
@@ -193,6 +199,17 @@ void TAna_Form::JvBitBtn5Click()
     if (MessageBoxes::question(this, QStringLiteral("Kapat"),
                                QStringLiteral("Programdan Çıkmak İstediğinizden Emin Misiniz?")))
         OrvaApp::terminate();
+}
+
+QList<const ReportDataset *> TAna_Form::reportDatasets() const
+{
+    return {frxDBDataset1, frxDBDataset2};
+}
+
+void TAna_Form::JvBitBtn7Click()
+{
+    auto *chooser = new TTasarim_Form(reportDatasets(), this);
+    chooser->exec();
 }
 
 void TAna_Form::closeEvent(QCloseEvent *event)

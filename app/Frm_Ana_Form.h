@@ -7,6 +7,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class AccountDataset;
+class ReportDataset;
+class TraineeDataset;
 class TraineeGrid;
 class TraineeTable;
 
@@ -45,6 +48,16 @@ public:
     void JvBitBtn1Click();
     // Aktar: asks for a workbook and imports its trainees.
     void JvBitBtn2Click();
+    // The report datasets templates read: "frxDBDataset1" over the trainee table and
+    // "frxDBDataset2" over the centre's account row, which its owner hands over with
+    // frxDBDataset2->setProvider() or setRow().
+    TraineeDataset *const frxDBDataset1;
+    AccountDataset *const frxDBDataset2;
+    QList<const ReportDataset *> reportDatasets() const;
+
+    // Sertifika Yaz: the certificate form chooser, modal.
+    void JvBitBtn7Click();
+
     // Kapat: asks before ending the program.
     void JvBitBtn5Click();
 

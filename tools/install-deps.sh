@@ -22,6 +22,8 @@ packages=(
   xvfb xauth x11-utils
   # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback
   libcurl4-openssl-dev python3-pyftpdlib
+  # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks
+  libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
 )
 
 missing=()

@@ -1,0 +1,174 @@
+#include "Frm_Tasarim_Form.h"
+
+#include "Fonts.h"
+#include "MessageBoxes.h"
+#include "OrvaApp.h"
+#include "ReportPreview.h"
+#include "TemplateFile.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileIconProvider>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+
+TTasarim_Form *Tasarim_Form = nullptr;
+
+namespace {
+
+TTasarim_Form::Designer &designerHook()
+{
+    static TTasarim_Form::Designer designer;
+    return designer;
+}
+
+QIcon redCross()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(200, 30, 30), 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(5, 5), QPointF(19, 19));
+    painter.drawLine(QPointF(19, 5), QPointF(5, 19));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QToolButton *button(const char *name, const QString &text, QRect geometry, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setGeometry(geometry);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+} // namespace
+
+TTasarim_Form::TTasarim_Form(const ReportDatasets &datasets, QWidget *parent, const QString &folder)
+    : QDialog(parent)
+    , Label1(new QLabel(QStringLiteral("Yazdırmak İstediğiniz Sertifika Formunu Seçiniz!"), this))
+    , IEFileListBox1(new QListWidget(this))
+    , JvBitBtn2(button("JvBitBtn2", QStringLiteral("Form Düzenle"), QRect(8, 383, 107, 34), this))
+    , JvBitBtn1(button("JvBitBtn1", QStringLiteral("Kapat"), QRect(240, 383, 146, 34), this))
+    , m_datasets(datasets)
+    , m_folder(folder.isEmpty() ? OrvaApp::programFolder() : folder)
+{
+    setObjectName(QStringLiteral("Tasarim_Form"));
+    setWindowTitle(QStringLiteral("Sertifika Formları"));
+    // A fixed frame with no title-bar buttons: "Kapat" is the way out.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(394, 425);
+    setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8));
+    Tasarim_Form = this;
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 12, 291, 14);
+    Label1->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9, true));
+
+    IEFileListBox1->setObjectName(QStringLiteral("IEFileListBox1"));
+    IEFileListBox1->setGeometry(8, 48, 378, 329);
+    IEFileListBox1->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9));
+    IEFileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    IEFileListBox1->setIconSize(QSize(16, 16));
+    IEFileListBox1->viewport()->installEventFilter(this);
+
+    JvBitBtn1->setIcon(redCross());
+    JvBitBtn1->setIconSize(QSize(24, 24));
+
+    setTabOrder(IEFileListBox1, JvBitBtn1);
+    setTabOrder(JvBitBtn1, JvBitBtn2);
+
+    connect(JvBitBtn1, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn1Click(); }); });
+    connect(JvBitBtn2, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn2Click(); }); });
+
+    if (parent) {
+        const QRect frame = parent->window()->geometry();
+        move(frame.center() - rect().center());
+    }
+    FormCreate();
+    IEFileListBox1->setFocus();
+}
+
+TTasarim_Form::~TTasarim_Form()
+{
+    if (Tasarim_Form == this)
+        Tasarim_Form = nullptr;
+}
+
+void TTasarim_Form::setDesigner(Designer designer)
+{
+    designerHook() = std::move(designer);
+}
+
+void TTasarim_Form::FormCreate()
+{
+    // Plain files only: no folders, no hidden files; the pattern matches in any letter case.
+    const QDir dir(m_folder);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    QFileIconProvider icons;
+    const int lineHeight =
+        std::max(IEFileListBox1->fontMetrics().height(), IEFileListBox1->iconSize().height() + 1) + 10;
+    for (const QFileInfo &file : files) {
+        auto *item = new QListWidgetItem(icons.icon(file), file.fileName(), IEFileListBox1);
+        item->setSizeHint(QSize(0, lineHeight));
+    }
+}
+
+QString TTasarim_Form::selectedPath() const
+{
+    const QList<QListWidgetItem *> selected = IEFileListBox1->selectedItems();
+    if (selected.isEmpty())
+        return QString();
+    return QDir(m_folder).filePath(selected.constFirst()->text());
+}
+
+void TTasarim_Form::showReport()
+{
+    ReportPreview preview(m_report, m_datasets, this);
+    preview.exec();
+}
+
+void TTasarim_Form::IEFileListBox1DblClick()
+{
+    // Nothing selected or a file gone since the list was filled: an empty report, no error.
+    TemplateFile::load(m_report, selectedPath());
+    showReport();
+}
+
+void TTasarim_Form::JvBitBtn2Click()
+{
+    const QString path = selectedPath();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        TemplateFile::load(m_report, path);
+    if (!designerHook()) {
+        MessageBoxes::information(this, QStringLiteral("Form tasarımcısı bu sürümde bulunmuyor."));
+        return;
+    }
+    designerHook()(this, m_report, path);
+}
+
+void TTasarim_Form::JvBitBtn1Click()
+{
+    close();
+}
+
+bool TTasarim_Form::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == IEFileListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ReportDataset.h"
+#include "ReportTemplate.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QToolButton;
+
+// "Sertifika Formları": lists the program folder's template files; a double-click previews
+// one, "Form Düzenle" opens it in the designer.
+class TTasarim_Form : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // DATASETS are those the main window publishes; templates are resolved against them when
+    // prepared. FOLDER is where the templates are listed: the program folder unless a caller
+    // says otherwise.
+    explicit TTasarim_Form(const ReportDatasets &datasets, QWidget *parent = nullptr, const QString &folder = {});
+    ~TTasarim_Form() override;
+
+    // The designer, provided by the designer's own module; it edits REPORT in place and may
+    // save it to a file.
+    using Designer = std::function<void(QWidget *parent, ReportTemplate &report, const QString &path)>;
+    static void setDesigner(Designer designer);
+
+    QLabel *const Label1;
+    QListWidget *const IEFileListBox1;
+    QToolButton *const JvBitBtn2; // Form Düzenle
+    QToolButton *const JvBitBtn1; // Kapat
+
+    // The chooser's report object: the template loaded last, empty at first.
+    const ReportTemplate &frxReport1() const { return m_report; }
+    QString folder() const { return m_folder; }
+
+    void IEFileListBox1DblClick();
+    void JvBitBtn2Click();
+    void JvBitBtn1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    QString selectedPath() const;
+    void showReport();
+
+    ReportDatasets m_datasets;
+    QString m_folder;
+    ReportTemplate m_report;
+};
+
+// The chooser while it is open; null otherwise.
+extern TTasarim_Form *Tasarim_Form;

@@ -1,0 +1,54 @@
+#include "PdfExport.h"
+
+#include "OrvaError.h"
+#include "PageRenderer.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace PdfExport {
+
+QPageLayout pageLayout(const PreparedPage &page)
+{
+    const bool landscape = page.size.width() > page.size.height();
+    const QSizeF portrait = landscape ? page.size.transposed() : page.size;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+void write(const PreparedReport &report, QIODevice &device, const QString &title)
+{
+    QPdfWriter writer(&device);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("OrvaKimlik"));
+    writer.setResolution(1200);
+    PageRenderer renderer;
+    QPainter painter;
+    bool first = true;
+    for (const PreparedPage &page : report.pages) {
+        writer.setPageLayout(pageLayout(page));
+        if (first) {
+            if (!painter.begin(&writer))
+                throw OrvaError(QStringLiteral("PDF yazılamadı."));
+            first = false;
+        } else {
+            writer.newPage();
+        }
+        renderer.paint(painter, page, writer.resolution());
+    }
+    painter.end();
+}
+
+void save(const PreparedReport &report, const QString &path, const QString &title)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw OrvaError(QStringLiteral("PDF dosyası açılamadı: %1 (%2).").arg(path, file.errorString()));
+    write(report, file, title);
+    if (!file.commit())
+        throw OrvaError(QStringLiteral("PDF dosyası yazılamadı: %1 (%2).").arg(path, file.errorString()));
+}
+
+} // namespace PdfExport

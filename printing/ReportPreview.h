@@ -1,0 +1,105 @@
+#pragma once
+
+#include "PageRenderer.h"
+#include "PreparedReport.h"
+#include "ReportDataset.h"
+#include "ReportTemplate.h"
+
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QMap>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QToolBar;
+class QAction;
+
+// The pages of a prepared report one under the other, drawn by the shared renderer at the
+// screen's resolution times the zoom. Only visible pages are rendered, and only a few are kept.
+class ReportPageView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit ReportPageView(QWidget *parent = nullptr);
+
+    void setReport(const PreparedReport *report);
+    int pageCount() const;
+
+    double zoom() const { return m_zoom; } // 1.0 is 100 %
+    void setZoom(double zoom);
+    double pageWidthZoom() const;
+    double wholePageZoom() const;
+
+    int currentPage() const; // 0-based: the page at the middle of the view
+    void showPage(int page);
+
+    // A rectangle (millimetres) of a page to mark, as a find result; a null rectangle clears it.
+    void setHighlight(int page, const QRectF &area);
+
+    // The resolution a page is drawn at, dots per inch.
+    double dpi() const;
+    // Page INDEX as the view draws it, for tests and grabs.
+    QImage pageImage(int index);
+
+Q_SIGNALS:
+    void currentPageChanged(int page);
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QRect pageRect(int index) const; // in content coordinates
+    QSize contentSize() const;
+    void updateScrollBars();
+
+    const PreparedReport *m_report = nullptr;
+    double m_zoom = 1.0;
+    PageRenderer m_renderer;
+    QMap<int, QImage> m_cache;
+    int m_highlightPage = -1;
+    QRectF m_highlight;
+    int m_lastCurrent = -1;
+};
+
+// The modal, maximised preview: page navigation, zoom, find, print, export to PDF, page setup.
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Prepares REPORT over DATASETS; throws OrvaError when it cannot be prepared.
+    ReportPreview(const ReportTemplate &report, const ReportDatasets &datasets, QWidget *parent = nullptr);
+
+    const PreparedReport &preparedReport() const { return m_prepared; }
+    ReportPageView *pageView() const { return m_view; }
+
+    void printReport();
+    void exportPdf();
+    void pageSetup();
+    void findNext();
+
+private:
+    void prepare();
+    void updatePageControls();
+    void updateZoomText();
+    void applyZoomChoice(int index);
+
+    ReportTemplate m_template;
+    ReportDatasets m_datasets;
+    PreparedReport m_prepared;
+    ReportPageView *m_view;
+    QToolBar *m_toolBar;
+    QSpinBox *m_pageNumber;
+    QLabel *m_pageCount;
+    QComboBox *m_zoom;
+    QLineEdit *m_find;
+    int m_findPage = 0;
+    int m_findItem = -1;
+};

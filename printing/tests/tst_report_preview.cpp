@@ -1,0 +1,281 @@
+#include "Fonts.h"
+#include "MessageBoxSpy.h"
+#include "ModalWindows.h"
+#include "PageRenderer.h"
+#include "PrintFixtures.h"
+#include "ReportPreview.h"
+#include "ReportPrinting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace PrintFixtures;
+
+class TestReportPreview : public QObject
+{
+    Q_OBJECT
+
+private:
+    TraineeTable m_table;
+    TraineeDataset m_trainees {&m_table};
+    AccountDataset m_account;
+    QTemporaryDir m_dir;
+
+    ReportTemplate cards() const
+    {
+        return cardTemplate(
+            {text(QStringLiteral("Memo1"), QRectF(33, 24, 25, 4), QStringLiteral("[frxDBDataset1.\"TC\"]")),
+             text(QStringLiteral("Memo2"), QRectF(33, 29.5, 47, 5), QStringLiteral("[frxDBDataset1.\"ISIM\"]")),
+             qr(QStringLiteral("Barcode2D2"), QRectF(106, 35, 14.2, 14.2),
+                QStringLiteral("<frxDBDataset1.\"DOGRULAMAKODU\">"))});
+    }
+
+    static void trigger(ReportPreview &preview, const char *action)
+    {
+        auto *found = preview.findChild<QAction *>(QLatin1String(action));
+        QVERIFY2(found, action);
+        found->trigger();
+    }
+
+    static int shownPage(ReportPreview &preview)
+    {
+        return preview.findChild<QSpinBox *>(QStringLiteral("pageNumberBox"))->value();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Fonts::registerWindowFonts();
+        for (int i = 1; i <= 12; ++i)
+            addTrainee(m_table, i, true);
+    }
+
+    void cleanup() { QVERIFY(!QApplication::activeModalWidget()); }
+
+    void opensMaximisedAtFullSize()
+    {
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        QVERIFY(preview.isModal());
+        QVERIFY(preview.windowState() & Qt::WindowMaximized);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.pageView()->zoom(), 1.0);
+        QCOMPARE(preview.findChild<QComboBox *>(QStringLiteral("zoomBox"))->currentText(), QStringLiteral("%100"));
+        QCOMPARE(preview.findChild<QLabel *>(QStringLiteral("pageCountLabel"))->text().trimmed(),
+                 QStringLiteral("/ 3"));
+        QCOMPARE(shownPage(preview), 1);
+        // The screen shows what the renderer draws at the screen's resolution, nothing else.
+        const double dpi = preview.pageView()->logicalDpiY();
+        QCOMPARE(preview.pageView()->dpi(), dpi);
+        QImage shown = preview.pageView()->pageImage(0);
+        shown.setDevicePixelRatio(1);
+        QCOMPARE(shown,
+                 PageRenderer().renderImage(preview.preparedReport().pages[0], dpi * preview.devicePixelRatioF()));
+        preview.grab().save(grabPath(QStringLiteral("report_preview-%1.png").arg(QGuiApplication::platformName())));
+    }
+
+    void navigatesPages_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("forward and back")
+            << QStringLiteral("actionNextPage actionNextPage actionNextPage actionPreviousPage").split(QLatin1Char(' '))
+            << QList<int> {2, 3, 3, 2};
+        QTest::newRow("last and first")
+            << QStringLiteral("actionLastPage actionFirstPage actionPreviousPage").split(QLatin1Char(' '))
+            << QList<int> {3, 1, 1};
+    }
+
+    void navigatesPages()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QList<int>, pages);
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        for (int i = 0; i < actions.size(); ++i) {
+            trigger(preview, actions.at(i).toLatin1().constData());
+            QCOMPARE(shownPage(preview), pages.at(i));
+            QCOMPARE(preview.pageView()->currentPage() + 1, pages.at(i));
+        }
+        // Typing a page number goes there.
+        auto *box = preview.findChild<QSpinBox *>(QStringLiteral("pageNumberBox"));
+        box->setValue(2);
+        Q_EMIT box->editingFinished();
+        QCOMPARE(preview.pageView()->currentPage(), 1);
+    }
+
+    void zooms()
+    {
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        ReportPageView *view = preview.pageView();
+        trigger(preview, "actionZoomIn");
+        QCOMPARE(view->zoom(), 1.25);
+        trigger(preview, "actionZoomOut");
+        trigger(preview, "actionZoomOut");
+        QCOMPARE(view->zoom(), 0.8);
+        auto *box = preview.findChild<QComboBox *>(QStringLiteral("zoomBox"));
+        const auto choose = [box](const QString &text) {
+            const int index = box->findText(text);
+            QVERIFY(index >= 0);
+            box->setCurrentIndex(index);
+            Q_EMIT box->activated(index);
+        };
+        choose(QStringLiteral("Sayfa genişliği"));
+        const int margin = 2 * 12;
+        QVERIFY(qAbs(view->pageImage(0).width() / view->pageImage(0).devicePixelRatio()
+                     - (view->viewport()->width() - margin))
+                <= 1);
+        choose(QStringLiteral("Tüm sayfa"));
+        const QSizeF page = view->pageImage(0).size() / view->pageImage(0).devicePixelRatio();
+        QVERIFY(page.width() <= view->viewport()->width() - margin + 1);
+        QVERIFY(page.height() <= view->viewport()->height() - margin + 1);
+        QVERIFY(qAbs(page.width() - (view->viewport()->width() - margin)) <= 1
+                || qAbs(page.height() - (view->viewport()->height() - margin)) <= 1);
+        choose(QStringLiteral("%200"));
+        QCOMPARE(view->zoom(), 2.0);
+    }
+
+    void findsText()
+    {
+        MessageBoxSpy boxes;
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *find = preview.findChild<QLineEdit *>(QStringLiteral("findEdit"));
+        find->setText(QStringLiteral("kursiyer 1"));
+        // "KURSİYER 1", then "KURSİYER 10", "11", "12" on later pages, then round again.
+        QList<int> pages;
+        for (int i = 0; i < 5; ++i) {
+            trigger(preview, "actionFindNext");
+            pages.append(shownPage(preview));
+        }
+        QCOMPARE(pages, (QList<int> {1, 2, 3, 3, 1}));
+        QVERIFY(boxes.boxes().isEmpty());
+        find->setText(QStringLiteral("yok böyle"));
+        trigger(preview, "actionFindNext");
+        QCOMPARE(boxes.texts(), QStringList {QStringLiteral("\"yok böyle\" bulunamadı.")});
+    }
+
+    void printDialogOffersTheDefaultPrinterOneCollatedCopyOfAllPages()
+    {
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QString printer = QStringLiteral("(not shown)");
+        int copies = 0;
+        bool collate = false;
+        QPrinter::PrintRange range = QPrinter::Selection;
+        whenModal<QPrintDialog>([&](QPrintDialog *dialog) {
+            printer = dialog->printer()->printerName();
+            copies = dialog->printer()->copyCount();
+            collate = dialog->printer()->collateCopies();
+            range = dialog->printer()->printRange();
+            dialog->reject();
+        });
+        trigger(preview, "actionPrint");
+        QCOMPARE(printer, QPrinterInfo::defaultPrinterName());
+        QCOMPARE(copies, 1);
+        QVERIFY(collate);
+        QCOMPARE(range, QPrinter::AllPages);
+    }
+
+    void exportsPdf()
+    {
+        MessageBoxSpy boxes;
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QString target = m_dir.filePath(QStringLiteral("kartlar"));
+        whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            // Typed as the user would; the dialog's folder listing runs late and would reset a
+            // selection made through selectFile().
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(target);
+            // done() rather than accept(): no wait for the dialog's folder listing.
+            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+        });
+        trigger(preview, "actionExportPdf");
+        const QList<QList<Word>> pages = pdfWords(target + QStringLiteral(".pdf"));
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pageTexts(pages[2]).contains(QStringLiteral("10000000012")));
+        QVERIFY(boxes.boxes().isEmpty());
+    }
+
+    void pageSetupLaysTheReportOutAgain()
+    {
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.preparedReport().pages.front().size, QSizeF(210, 297));
+        bool turned = false;
+        whenModal<QDialog>([&](QDialog *dialog) {
+            if (auto *landscape = dialog->findChild<QRadioButton *>(QStringLiteral("landscape"))) {
+                landscape->click();
+                turned = true;
+            }
+            dialog->accept();
+        });
+        trigger(preview, "actionPageSetup");
+        QVERIFY(turned);
+        // A landscape A4 sheet holds three 57.4 mm cards in its 200 mm printable height.
+        QCOMPARE(preview.preparedReport().pages.front().size, QSizeF(297, 210));
+        QCOMPARE(int(preview.preparedReport().pages.size()), 4);
+        QCOMPARE(preview.pageView()->pageCount(), 4);
+    }
+
+    void printsThroughThePrinterAsInThePreview_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("firstTcs"); // first TC on each printed page
+        QTest::newRow("all pages") << 0 << 0
+                                   << QStringList {QStringLiteral("10000000001"), QStringLiteral("10000000006"),
+                                                   QStringLiteral("10000000011")};
+        QTest::newRow("pages 2 to 3") << 2 << 3
+                                      << QStringList {QStringLiteral("10000000006"), QStringLiteral("10000000011")};
+        QTest::newRow("page 3 only") << 3 << 3 << QStringList {QStringLiteral("10000000011")};
+    }
+
+    void printsThroughThePrinterAsInThePreview()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, firstTcs);
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        QPrinter printer(QPrinter::HighResolution);
+        const QString file = m_dir.filePath(QStringLiteral("yazici-%1-%2.pdf").arg(from).arg(to));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        ReportPrinting::print(printer, preview.preparedReport());
+        const QList<QList<Word>> pages = pdfWords(file);
+        QCOMPARE(pages.size(), firstTcs.size());
+        for (int p = 0; p < pages.size(); ++p) {
+            const Word &tc = pages[p].first();
+            QCOMPARE(tc.text, firstTcs.at(p));
+            // On paper as on screen: 10 + 33 + 0.5 mm from the left, 5 + 24 + 0.3 mm from the top.
+            QVERIFY2(qAbs(tc.box.left() - 43.5) <= 0.3 && qAbs(tc.box.top() - 29.3) <= 0.3,
+                     qPrintable(QStringLiteral("%1, %2").arg(tc.box.left()).arg(tc.box.top())));
+        }
+    }
+};
+
+QTEST_MAIN(TestReportPreview)
+#include "tst_report_preview.moc"

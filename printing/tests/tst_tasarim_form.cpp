@@ -1,0 +1,321 @@
+#include "Fonts.h"
+#include "Frm_Ana_Form.h"
+#include "Frm_Tasarim_Form.h"
+#include "MessageBoxSpy.h"
+#include "ModalWindows.h"
+#include "OrvaApp.h"
+#include "PrintFixtures.h"
+#include "ReportPreview.h"
+#include "TemplateFile.h"
+
+#include <QAction>
+#include <QFileIconProvider>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace PrintFixtures;
+
+namespace {
+
+// A template whose one band prints the given text once per ticked trainee.
+ReportTemplate labelled(const QString &label)
+{
+    return cardTemplate(
+        {text(QStringLiteral("Memo1"), QRectF(0, 0, 120, 6), label + QStringLiteral(" [frxDBDataset1.\"ISIM\"]"))});
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList listed(const TTasarim_Form &form)
+{
+    QStringList names;
+    for (int i = 0; i < form.IEFileListBox1->count(); ++i)
+        names.append(form.IEFileListBox1->item(i)->text());
+    return names;
+}
+
+} // namespace
+
+class TestTasarimForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    TraineeTable m_table;
+    TraineeDataset m_trainees {&m_table};
+    AccountDataset m_account;
+    QTemporaryDir m_dir;
+
+    ReportDatasets datasets() const { return {&m_trainees, &m_account}; }
+
+    // Double-clicks the line of NAME (or the empty part of the list) and returns what the
+    // preview showed, page by page; the preview is closed again.
+    QList<QStringList> previewByDoubleClick(TTasarim_Form &form, const QString &name)
+    {
+        QListWidget *list = form.IEFileListBox1;
+        QPoint where(list->viewport()->width() / 2, list->viewport()->height() - 5);
+        if (!name.isEmpty()) {
+            const auto items = list->findItems(name, Qt::MatchExactly);
+            if (items.isEmpty())
+                return {};
+            where = list->visualItemRect(items.first()).center();
+        }
+        QList<QStringList> pages;
+        auto seen = std::make_shared<bool>(false);
+        whenModal<ReportPreview>(
+            [&pages](ReportPreview *preview) {
+                for (const PreparedPage &page : preview->preparedReport().pages) {
+                    QStringList texts;
+                    for (const PageItem &item : page.items) {
+                        if (const auto *text = std::get_if<TextItem>(&item))
+                            texts.append(text->plainText());
+                    }
+                    pages.append(texts);
+                }
+                preview->findChild<QAction *>(QStringLiteral("actionClose"))->trigger();
+            },
+            seen);
+        // As a real double-click: the first click selects the line.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, where);
+        if (!*seen)
+            return {{QStringLiteral("(no preview)")}};
+        return pages;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Fonts::registerWindowFonts();
+        for (int i = 1; i <= 7; ++i)
+            addTrainee(m_table, i, i != 2);
+        TemplateFile::save(labelled(QStringLiteral("A")), m_dir.filePath(QStringLiteral("A.fr3")));
+        TemplateFile::save(labelled(QStringLiteral("B")), m_dir.filePath(QStringLiteral("b-Sertifika.FR3")));
+        TemplateFile::save(labelled(QStringLiteral("C")), m_dir.filePath(QStringLiteral("Kart Ön Yüz.Fr3")));
+        writeFile(m_dir.filePath(QStringLiteral("Bozuk.fr3")), "<report version=\"1\">\n<page>\n<band height=\"x\"/>");
+        writeFile(m_dir.filePath(QStringLiteral(".gizli.fr3")), TemplateFile::toXml(labelled(QStringLiteral("H"))));
+        writeFile(m_dir.filePath(QStringLiteral("notlar.txt")), "x");
+        writeFile(m_dir.filePath(QStringLiteral("A.fr3.bak")), "x");
+        QDir(m_dir.path()).mkdir(QStringLiteral("klasor.fr3"));
+    }
+
+    void cleanup()
+    {
+        TTasarim_Form::setDesigner({});
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+
+        QTest::newRow("Label1") << "Label1" << QRect(8, 12, 291, 14)
+                                << "Yazdırmak İstediğiniz Sertifika Formunu Seçiniz!" << 12 << true;
+        QTest::newRow("IEFileListBox1") << "IEFileListBox1" << QRect(8, 48, 378, 329) << "" << 12 << false;
+        QTest::newRow("JvBitBtn2") << "JvBitBtn2" << QRect(8, 383, 107, 34) << "Form Düzenle" << 11 << false;
+        QTest::newRow("JvBitBtn1") << "JvBitBtn1" << QRect(240, 383, 146, 34) << "Kapat" << 11 << false;
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Sertifika Formları"));
+        QCOMPARE(form.size(), QSize(394, 425));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!(form.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        auto *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(widget->font().pixelSize(), pixelSize);
+        QCOMPARE(widget->font().bold(), bold);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            QCOMPARE(label->text(), text);
+            QVERIFY(label->fontMetrics().horizontalAdvance(text) <= geometry.width());
+        }
+        if (auto *button = qobject_cast<QToolButton *>(widget)) {
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        }
+        // Tab order: the list, "Kapat", "Form Düzenle".
+        auto nextTabStop = [](QWidget *from) {
+            QWidget *next = from->nextInFocusChain();
+            while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            return next;
+        };
+        QCOMPARE(nextTabStop(form.IEFileListBox1), form.JvBitBtn1);
+        QCOMPARE(nextTabStop(form.JvBitBtn1), form.JvBitBtn2);
+        QCOMPARE(form.JvBitBtn1->iconSize(), QSize(24, 24));
+    }
+
+    void listsTemplateFilesOfTheFolder()
+    {
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        QCOMPARE(listed(form),
+                 (QStringList {QStringLiteral("A.fr3"), QStringLiteral("b-Sertifika.FR3"), QStringLiteral("Bozuk.fr3"),
+                               QStringLiteral("Kart Ön Yüz.Fr3")}));
+        QCOMPARE(form.IEFileListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+        const int lineHeight = std::max(form.IEFileListBox1->fontMetrics().height(), 17) + 10;
+        for (int i = 0; i < form.IEFileListBox1->count(); ++i) {
+            QVERIFY(!form.IEFileListBox1->item(i)->icon().isNull());
+            QCOMPARE(form.IEFileListBox1->visualItemRect(form.IEFileListBox1->item(i)).height(), lineHeight);
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.IEFileListBox1->setCurrentRow(1);
+        form.grab().save(grabPath(QStringLiteral("tasarim_form-%1.png").arg(QGuiApplication::platformName())));
+    }
+
+    void emptyFolderListsNothing()
+    {
+        QTemporaryDir empty;
+        TTasarim_Form form(datasets(), nullptr, empty.path());
+        QCOMPARE(form.IEFileListBox1->count(), 0);
+    }
+
+    void doubleClickPreviewsOnlyTheChosenTemplate()
+    {
+        MessageBoxSpy boxes;
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QStringList> a = previewByDoubleClick(form, QStringLiteral("A.fr3"));
+        QCOMPARE(a.size(), 2); // six ticked rows: five and one
+        QCOMPARE(a.at(0).first(), QStringLiteral("A KURSİYER 1"));
+        QCOMPARE(a.at(1), QStringList {QStringLiteral("A KURSİYER 7")});
+        // The rows are read when the preview opens: a tick changed since is seen.
+        m_table.setValue(0, Field::SEC, false);
+        const QList<QStringList> b = previewByDoubleClick(form, QStringLiteral("b-Sertifika.FR3"));
+        m_table.setValue(0, Field::SEC, true);
+        QCOMPARE(b,
+                 (QList<QStringList> {{QStringLiteral("B KURSİYER 3"), QStringLiteral("B KURSİYER 4"),
+                                       QStringLiteral("B KURSİYER 5"), QStringLiteral("B KURSİYER 6"),
+                                       QStringLiteral("B KURSİYER 7")}}));
+        QVERIFY(boxes.boxes().isEmpty());
+        QVERIFY(form.isVisible());
+    }
+
+    void nothingSelectedOrVanishedFileShowsAnEmptyReport()
+    {
+        MessageBoxSpy boxes;
+        QTemporaryDir dir;
+        TemplateFile::save(labelled(QStringLiteral("G")), dir.filePath(QStringLiteral("Gidecek.fr3")));
+        TTasarim_Form form(datasets(), nullptr, dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(previewByDoubleClick(form, QString()), QList<QStringList> {{}});
+        QVERIFY(form.frxReport1().isEmpty());
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("Gidecek.fr3"))));
+        QCOMPARE(previewByDoubleClick(form, QStringLiteral("Gidecek.fr3")), QList<QStringList> {{}});
+        QVERIFY(boxes.boxes().isEmpty());
+    }
+
+    void brokenTemplateIsReportedAndTheChooserStays()
+    {
+        MessageBoxSpy boxes;
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(previewByDoubleClick(form, QStringLiteral("Bozuk.fr3")),
+                 QList<QStringList> {{QStringLiteral("(no preview)")}});
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().first().icon, QMessageBox::Critical);
+        QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Şablon dosyası okunamadı: %1, satır 3: ")
+                                                      .arg(m_dir.filePath(QStringLiteral("Bozuk.fr3")))),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(form.isVisible());
+        QVERIFY(form.frxReport1().isEmpty());
+    }
+
+    void formDuzenleHandsTheLoadedTemplateToTheDesigner()
+    {
+        MessageBoxSpy boxes;
+        QStringList calls;
+        TTasarim_Form::setDesigner([&calls](QWidget *, ReportTemplate &report, const QString &path) {
+            const auto &band = report.pages.empty() ? DataBand() : report.pages[0].bands[0];
+            calls.append(QFileInfo(path).fileName() + QLatin1Char('|')
+                         + (band.objects.empty() ? QString() : std::get<TextObject>(band.objects[0].content).text));
+        });
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Nothing selected: the initial empty report.
+        QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
+        form.IEFileListBox1->setCurrentRow(0);
+        QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
+        // A vanished file: whatever was loaded last.
+        form.IEFileListBox1->addItem(QStringLiteral("Yok.fr3"));
+        form.IEFileListBox1->setCurrentRow(form.IEFileListBox1->count() - 1);
+        QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
+        QCOMPARE(calls,
+                 (QStringList {QStringLiteral("|"), QStringLiteral("A.fr3|A [frxDBDataset1.\"ISIM\"]"),
+                               QStringLiteral("Yok.fr3|A [frxDBDataset1.\"ISIM\"]")}));
+        QVERIFY(boxes.boxes().isEmpty());
+
+        TTasarim_Form::setDesigner({});
+        QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList {QStringLiteral("Form tasarımcısı bu sürümde bulunmuyor.")});
+    }
+
+    void kapatClosesAndDestroys()
+    {
+        QPointer<TTasarim_Form> form = new TTasarim_Form(datasets(), nullptr, m_dir.path());
+        QCOMPARE(Tasarim_Form, form.data());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTest::mouseClick(form->JvBitBtn1, Qt::LeftButton);
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(!Tasarim_Form);
+    }
+
+    void sertifikaYazOpensTheChooserModally()
+    {
+        TAna_Form main;
+        addTrainee(*main.FDMemTable1, 1, true);
+        AccountRow account;
+        account.setValue(QStringLiteral("KURS_ADI"), QStringLiteral("ORVA MERKEZ"));
+        main.frxDBDataset2->setRow(account);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QString folder;
+        bool modal = false;
+        whenModal<TTasarim_Form>([&](TTasarim_Form *chooser) {
+            folder = chooser->folder();
+            modal = chooser->isModal() && chooser == Tasarim_Form;
+            QTest::mouseClick(chooser->JvBitBtn1, Qt::LeftButton);
+        });
+        QTest::mouseClick(main.JvBitBtn7, Qt::LeftButton);
+        QVERIFY(modal);
+        QCOMPARE(folder, OrvaApp::programFolder());
+        QTRY_VERIFY(!Tasarim_Form);
+        // The main window's datasets are the ones templates see.
+        const ReportDatasets published = main.reportDatasets();
+        QCOMPARE(published.size(), 2);
+        QCOMPARE(published[0]->name(), QStringLiteral("frxDBDataset1"));
+        QCOMPARE(published[0]->rowCount(), 1);
+        QCOMPARE(published[1]->name(), QStringLiteral("frxDBDataset2"));
+        QCOMPARE(published[1]->value(0, published[1]->fieldIndex(QStringLiteral("KURS_ADI"))).toString(),
+                 QStringLiteral("ORVA MERKEZ"));
+    }
+};
+
+QTEST_MAIN(TestTasarimForm)
+#include "tst_tasarim_form.moc"
