@@ -342,19 +342,19 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
     connect(fontFamily, &QComboBox::currentTextChanged, this, [this](const QString &family) {
         if (family.trimmed().isEmpty())
             return;
-        applyFont([&](FontStyle &font) { font.family = family.trimmed(); },
+        applyFont(TemplateDocument::MergeFontFamily, [&](FontStyle &font) { font.family = family.trimmed(); },
                   [&](QTextCharFormat &format) { format.setFontFamilies(QStringList {family.trimmed()}); });
     });
     connect(fontSize, &QDoubleSpinBox::valueChanged, this, [this](double points) {
-        applyFont([&](FontStyle &font) { font.points = points; },
+        applyFont(TemplateDocument::MergeFontSize, [&](FontStyle &font) { font.points = points; },
                   [&](QTextCharFormat &format) { format.setFontPointSize(points); });
     });
     connect(fontBold, &QCheckBox::toggled, this, [this](bool on) {
-        applyFont([&](FontStyle &font) { font.bold = on; },
+        applyFont(TemplateDocument::MergeFontBold, [&](FontStyle &font) { font.bold = on; },
                   [&](QTextCharFormat &format) { format.setFontWeight(on ? QFont::Bold : QFont::Normal); });
     });
     connect(fontItalic, &QCheckBox::toggled, this, [this](bool on) {
-        applyFont([&](FontStyle &font) { font.italic = on; },
+        applyFont(TemplateDocument::MergeFontItalic, [&](FontStyle &font) { font.italic = on; },
                   [&](QTextCharFormat &format) { format.setFontItalic(on); });
     });
     connect(fontColour, &QPushButton::clicked, this, [this] {
@@ -364,7 +364,7 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
         if (dialog.exec() != QDialog::Accepted)
             return;
         const QColor colour = dialog.selectedColor();
-        applyFont([&](FontStyle &font) { font.colour = colour; },
+        applyFont(TemplateDocument::MergeFontColour, [&](FontStyle &font) { font.colour = colour; },
                   [&](QTextCharFormat &format) { format.setForeground(colour); });
     });
 
@@ -483,7 +483,7 @@ template<typename Change> void ObjectPanel::edit(int mergeKey, const QString &te
     m_document->setObject(m_ref, changed, mergeKey, QStringLiteral("%1: %2").arg(object->name, text));
 }
 
-void ObjectPanel::applyFont(const std::function<void(FontStyle &)> &change,
+void ObjectPanel::applyFont(int mergeKey, const std::function<void(FontStyle &)> &change,
                             const std::function<void(QTextCharFormat &)> &rich)
 {
     const ReportObject *object = m_document->object(m_ref);
@@ -499,7 +499,7 @@ void ObjectPanel::applyFont(const std::function<void(FontStyle &)> &change,
         cursor.mergeCharFormat(format);
         return;
     }
-    edit(TemplateDocument::MergeFont, tr("Yazı tipi"), [&](ReportObject &changed) {
+    edit(mergeKey, tr("Yazı tipi"), [&](ReportObject &changed) {
         if (auto *memo = std::get_if<TextObject>(&changed.content))
             change(memo->font);
     });
@@ -728,14 +728,14 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
         if (id < 0)
             return;
         const QPageSize size {QPageSize::PageSizeId(id)};
-        editPage([&](PageSettings &settings) {
+        editPage(TemplateDocument::MergePaper, [&](PageSettings &settings) {
             settings.paperName = size.name();
             settings.paper = size.size(QPageSize::Millimeter);
         });
     });
     auto paperEdit = [this](QDoubleSpinBox *box, bool width) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, width](double value) {
-            editPage([&](PageSettings &settings) {
+            editPage(TemplateDocument::MergePaper, [&](PageSettings &settings) {
                 // The spin boxes show the sheet as it lies; the model keeps the paper upright.
                 QSizeF sheet = settings.pageSize();
                 (width ? sheet.rwidth() : sheet.rheight()) = roundMillimetres(value);
@@ -754,11 +754,11 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
     paperEdit(paperHeight, false);
     connect(orientation, &QComboBox::activated, this, [this] {
         const auto value = PageOrientation(orientation->currentData().toInt());
-        editPage([&](PageSettings &settings) { settings.orientation = value; });
+        editPage(TemplateDocument::MergeOrientation, [&](PageSettings &settings) { settings.orientation = value; });
     });
     auto marginEdit = [this](QDoubleSpinBox *box, void (QMarginsF::*set)(qreal)) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, set](double value) {
-            editPage([&](PageSettings &settings) { (settings.margins.*set)(roundMillimetres(value)); });
+            editPage(TemplateDocument::MergeMargins, [&](PageSettings &settings) { (settings.margins.*set)(roundMillimetres(value)); });
         });
     };
     marginEdit(marginLeft, &QMarginsF::setLeft);
@@ -769,18 +769,18 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
     connect(bandName, &QLineEdit::editingFinished, this, [this] {
         const QString name = bandName->text().trimmed();
         if (!name.isEmpty())
-            editBand([&](BandSettings &band) { band.name = name; });
+            editBand(TemplateDocument::MergeBandName, [&](BandSettings &band) { band.name = name; });
     });
     connect(bandDataset, &QComboBox::activated, this, [this] {
         const QString dataset = bandDataset->currentData().toString();
-        editBand([&](BandSettings &band) { band.dataset = dataset; });
+        editBand(TemplateDocument::MergeBandDataset, [&](BandSettings &band) { band.dataset = dataset; });
     });
     connect(bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        editBand([&](BandSettings &band) { band.height = roundMillimetres(value); });
+        editBand(TemplateDocument::MergeBandHeight, [&](BandSettings &band) { band.height = roundMillimetres(value); });
     });
     connect(bandFilter, &QLineEdit::editingFinished, this, [this] {
         const QString filter = bandFilter->text();
-        editBand([&](BandSettings &band) { band.filter = filter; });
+        editBand(TemplateDocument::MergeBandFilter, [&](BandSettings &band) { band.filter = filter; });
     });
     connect(addBandButton, &QPushButton::clicked, this, [this] {
         DataBand band = TemplateDocument::newTemplate().pages.front().bands.front();
@@ -803,7 +803,7 @@ void PagePanel::setTarget(int page, int band)
     refresh();
 }
 
-void PagePanel::editPage(const std::function<void(PageSettings &)> &change)
+void PagePanel::editPage(int mergeKey, const std::function<void(PageSettings &)> &change)
 {
     if (m_refreshing || m_page < 0 || size_t(m_page) >= m_document->report().pages.size())
         return;
@@ -817,17 +817,17 @@ void PagePanel::editPage(const std::function<void(PageSettings &)> &change)
         refresh();
         return;
     }
-    m_document->setPageSettings(m_page, settings, TemplateDocument::MergePage);
+    m_document->setPageSettings(m_page, settings, mergeKey);
 }
 
-void PagePanel::editBand(const std::function<void(BandSettings &)> &change)
+void PagePanel::editBand(int mergeKey, const std::function<void(BandSettings &)> &change)
 {
     const DataBand *band = m_document->band(m_page, m_band);
     if (m_refreshing || !band)
         return;
     BandSettings settings {band->name, band->dataset, band->height, band->filter};
     change(settings);
-    m_document->setBandSettings(m_page, m_band, settings, TemplateDocument::MergeBand);
+    m_document->setBandSettings(m_page, m_band, settings, mergeKey);
 }
 
 void PagePanel::refresh()

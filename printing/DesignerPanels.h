@@ -70,7 +70,7 @@ private:
     void refresh();
     void refreshFontControls(const FontStyle &font);
     template<typename Change> void edit(int mergeKey, const QString &text, Change change);
-    void applyFont(const std::function<void(FontStyle &)> &change, const std::function<void(QTextCharFormat &)> &rich);
+    void applyFont(int mergeKey, const std::function<void(FontStyle &)> &change, const std::function<void(QTextCharFormat &)> &rich);
     void insertField();
     void commitRichText();
 
@@ -105,8 +105,8 @@ Q_SIGNALS:
 
 private:
     void refresh();
-    void editPage(const std::function<void(PageSettings &)> &change);
-    void editBand(const std::function<void(BandSettings &)> &change);
+    void editPage(int mergeKey, const std::function<void(PageSettings &)> &change);
+    void editBand(int mergeKey, const std::function<void(BandSettings &)> &change);
 
     TemplateDocument *m_document;
     int m_page = 0;

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -217,6 +218,12 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     });
     connect(m_document.undoStack(), &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
     connect(&m_document, &TemplateDocument::pathChanged, this, [this] { updateTitle(); });
+
+    // Enter confirms a value in the panels; it must never press a button of theirs.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     updatePageSelector();
     updateTitle();

@@ -49,7 +49,11 @@ public:
         MergeName = 1,
         MergeGeometry,
         MergeText,
-        MergeFont,
+        MergeFontFamily,
+        MergeFontSize,
+        MergeFontBold,
+        MergeFontItalic,
+        MergeFontColour,
         MergeAlignment,
         MergeLineSpacing,
         MergeInsets,
@@ -58,8 +62,13 @@ public:
         MergeRichText,
         MergePicture,
         MergeQr,
-        MergePage,
-        MergeBand,
+        MergePaper,
+        MergeOrientation,
+        MergeMargins,
+        MergeBandName,
+        MergeBandDataset,
+        MergeBandHeight,
+        MergeBandFilter,
         FirstInteraction = 1000
     };
 
