@@ -324,8 +324,12 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
             if (picture && picture->isFieldPicture()) {
                 painter.fillRect(box, QColor(0xe8, 0xee, 0xf6, 200));
                 painter.setPen(QColor(0x44, 0x55, 0x66));
-                painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap,
-                                 QStringLiteral("%1.%2").arg(picture->dataset, picture->field));
+                QFont small = labelFont;
+                small.setPixelSize(std::clamp(int(box.height() / 4), 7, 11));
+                painter.setFont(small);
+                painter.drawText(box, Qt::AlignCenter | Qt::TextWrapAnywhere,
+                                 QStringLiteral("[%1]").arg(picture->field));
+                painter.setFont(labelFont);
             }
             painter.setPen(QPen(QColor(0x70, 0x78, 0x80), 1, Qt::DotLine));
             painter.drawRect(box);

@@ -68,7 +68,7 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("designerToolBar"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     m_canvas = new DesignerCanvas(&m_document, this);
     m_scroll = new QScrollArea(this);
@@ -85,13 +85,14 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
         area->setWidget(panel);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return area;
     };
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("propertyTabs"));
     m_tabs->addTab(scrolled(m_objectPanel), tr("Nesne"));
     m_tabs->addTab(scrolled(m_pagePanel), tr("Sayfa ve Bant"));
-    m_tabs->setMinimumWidth(330);
+    m_tabs->setMinimumWidth(360);
 
     auto *splitter = new QSplitter(this);
     splitter->setObjectName(QStringLiteral("designerSplitter"));
@@ -99,7 +100,7 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     splitter->addWidget(m_tabs);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
-    splitter->setSizes({860, 340});
+    splitter->setSizes({900, 380});
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
@@ -110,7 +111,6 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     layout->addWidget(splitter, 1);
-    layout->addWidget(m_status);
 
     // The commands.
     QStyle *style = this->style();
@@ -145,16 +145,21 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
            [this] { bringForward(); });
     action("actionSendBackward", tr("Arkaya Gönder"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
            [this] { sendBackward(); });
-    action("actionBringToFront", tr("En Öne"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight),
-           [this] { bringToFront(); });
-    action("actionSendToBack", tr("En Arkaya"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft),
-           [this] { sendToBack(); });
+    // To the very front or back: keyboard only, the tool bar keeps to one row.
+    for (QAction *extreme : {action("actionBringToFront", tr("En Öne"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), [this] { bringToFront(); }),
+                             action("actionSendToBack", tr("En Arkaya"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), [this] { sendToBack(); })}) {
+        m_toolBar->removeAction(extreme);
+        addAction(extreme);
+    }
     m_toolBar->addSeparator();
 
     // View settings: zoom, grid, page.
     auto *viewBox = new QWidget(this);
+    viewBox->setObjectName(QStringLiteral("viewBar"));
     auto *viewRow = new QHBoxLayout(viewBox);
-    viewRow->setContentsMargins(4, 0, 4, 0);
+    viewRow->setContentsMargins(6, 2, 6, 2);
     m_zoom = new QComboBox(viewBox);
     m_zoom->setObjectName(QStringLiteral("zoomBox"));
     for (int percent : {50, 75, 100, 125, 150, 200, 300})
@@ -179,8 +184,10 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     viewRow->addWidget(m_grid);
     viewRow->addWidget(m_snap);
     viewRow->addWidget(m_pageSelector);
-    m_toolBar->addWidget(viewBox);
-    m_toolBar->addSeparator();
+    viewRow->addSpacing(12);
+    viewRow->addWidget(m_status, 1);
+    viewRow->addStretch(1);
+    layout->addWidget(viewBox);
     action("actionClose", tr("Kapat"), QKeySequence(), [this] { close(); })->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
 
     connect(m_zoom, &QComboBox::activated, this, [this] { zoomTo(m_zoom->currentData().toDouble()); });
@@ -196,25 +203,20 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
         if (ref.isValid())
             m_tabs->setCurrentIndex(0);
         updateActions();
+        updateStatus();
     });
     connect(m_canvas, &DesignerCanvas::currentBandChanged, this,
             [this](int band) { m_pagePanel->setTarget(m_canvas->pageIndex(), band); });
     connect(m_pagePanel, &PagePanel::bandAdded, this,
             [this](int band) { m_pagePanel->setTarget(m_canvas->pageIndex(), band); });
     connect(m_canvas, &DesignerCanvas::pointerMoved, this, [this](QPointF at) {
-        QString text = tr("X: %1 mm  Y: %2 mm").arg(at.x(), 0, 'f', 1).arg(at.y(), 0, 'f', 1);
-        if (const ReportObject *object = m_document.object(m_canvas->selection()))
-            text += tr("    %1: sol %2, üst %3, %4 × %5 mm")
-                        .arg(object->name)
-                        .arg(object->box.left(), 0, 'f', 2)
-                        .arg(object->box.top(), 0, 'f', 2)
-                        .arg(object->box.width(), 0, 'f', 2)
-                        .arg(object->box.height(), 0, 'f', 2);
-        m_status->setText(text);
+        m_pointer = at;
+        updateStatus();
     });
     connect(&m_document, &TemplateDocument::changed, this, [this] {
         updatePageSelector();
         updateActions();
+        updateStatus();
     });
     connect(m_document.undoStack(), &QUndoStack::cleanChanged, this, [this] { updateTitle(); });
     connect(&m_document, &TemplateDocument::pathChanged, this, [this] { updateTitle(); });
@@ -262,6 +264,19 @@ void TemplateDesigner::updateTitle()
     const QString name = path.isEmpty() ? tr("Yeni şablon") : QFileInfo(path).fileName();
     setWindowTitle(QStringLiteral("Form Düzenle - %1[*]").arg(name));
     setWindowModified(m_document.isModified());
+}
+
+void TemplateDesigner::updateStatus()
+{
+    QString text = tr("X: %1 mm  Y: %2 mm").arg(m_pointer.x(), 0, 'f', 1).arg(m_pointer.y(), 0, 'f', 1);
+    if (const ReportObject *object = m_document.object(m_canvas->selection()))
+        text += tr("    %1: sol %2, üst %3, %4 × %5 mm")
+                    .arg(object->name)
+                    .arg(object->box.left(), 0, 'f', 2)
+                    .arg(object->box.top(), 0, 'f', 2)
+                    .arg(object->box.width(), 0, 'f', 2)
+                    .arg(object->box.height(), 0, 'f', 2);
+    m_status->setText(text);
 }
 
 void TemplateDesigner::updateActions()

@@ -79,6 +79,7 @@ private:
     QAction *action(const char *name, const QString &text, const QKeySequence &shortcut,
                     std::function<void()> command);
     void updateTitle();
+    void updateStatus();
     void updateActions();
     void updatePageSelector();
     void zoomTo(double zoom);
@@ -99,4 +100,5 @@ private:
     QDoubleSpinBox *m_grid;
     QCheckBox *m_snap;
     QLabel *m_status;
+    QPointF m_pointer; // on the sheet, millimetres
 };

@@ -52,7 +52,7 @@ private:
     void apply(const T &value)
     {
         m_access(m_document->mutableReport()) = value;
-        m_document->notifyChanged(m_select);
+        m_document->notifyChanged(m_select, m_select.isValid());
     }
 
     TemplateDocument *m_document;
@@ -313,10 +313,11 @@ QString TemplateDocument::uniqueName(const QString &prefix) const
     return prefix + QString::number(highest + 1);
 }
 
-void TemplateDocument::notifyChanged(ObjectRef select)
+void TemplateDocument::notifyChanged(ObjectRef select, bool hint)
 {
     Q_EMIT changed();
-    Q_EMIT selectionHint(select);
+    if (hint)
+        Q_EMIT selectionHint(select);
 }
 
 void TemplateDocument::setObject(ObjectRef ref, const ReportObject &value, int mergeKey, const QString &text)
@@ -417,7 +418,7 @@ void TemplateDocument::setBandSettings(int page, int band, const BandSettings &s
             band.dataset = value.dataset;
             band.height = value.height;
             band.filter = value.filter;
-            m_document->notifyChanged({});
+            m_document->notifyChanged({}, false);
         }
         TemplateDocument *m_document;
         int m_page, m_band;

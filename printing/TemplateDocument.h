@@ -114,7 +114,9 @@ public:
 
     // For the undo commands only.
     ReportTemplate &mutableReport() { return m_report; }
-    void notifyChanged(ObjectRef select);
+    // SELECT is the object the change concerns; settings of a page or band concern none and
+    // leave the selection alone (HINT false).
+    void notifyChanged(ObjectRef select, bool hint = true);
 
 Q_SIGNALS:
     void changed();

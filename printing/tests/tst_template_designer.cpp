@@ -316,6 +316,26 @@ private Q_SLOTS:
         QVERIFY(boxes.boxes().isEmpty());
     }
 
+    void previewNamesAnUnusableExpression()
+    {
+        MessageBoxSpy boxes;
+        TemplateDesigner designer(ReportTemplate(), QString(), datasets());
+        show(designer);
+        trigger(designer, "actionAddText");
+        QTest::keyClicks(designer.objectPanel()->textContent, QStringLiteral("[frxDBDataset1.\"AD\"]"));
+        trigger(designer, "actionPreview");
+        QCOMPARE(boxes.texts(),
+                 QStringList {QStringLiteral("MasterData1.Memo1: \"frxDBDataset1\" veri kümesinde \"AD\" alanı yok: "
+                                             "frxDBDataset1.\"AD\"")});
+        // The design is untouched and the designer still open.
+        QVERIFY(designer.isVisible());
+        QCOMPARE(std::get<TextObject>(designer.document()->report().pages[0].bands[0].objects[0].content).text,
+                 QStringLiteral("[frxDBDataset1.\"AD\"]"));
+        boxes.answerNext(QMessageBox::No);
+        designer.close();
+        QVERIFY(!designer.isVisible());
+    }
+
     void closingWithUnsavedChangesAsks_data()
     {
         QTest::addColumn<int>("answer");
