@@ -352,6 +352,14 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
     m_view->setFocus();
 }
 
+ReportPreview::~ReportPreview()
+{
+    // Children still signal while they are torn down (the page number box reports its value
+    // when it loses focus); by then this window's own members are gone.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 void ReportPreview::prepare()
 {
     // Prepared before the old pages are dropped, so a failure leaves the preview as it was.
