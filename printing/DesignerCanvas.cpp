@@ -214,8 +214,7 @@ void DesignerCanvas::renderContent()
     const PreparedPage prepared = ReportEngine::designPage(*sheet);
     const double dpi = screenDpi * m_zoom;
     const QSizeF paper = sheet->settings.pageSize();
-    const QSize size(int(std::ceil(paper.width() / mmPerInch * dpi)),
-                     int(std::ceil(sizeHint().height() - 2 * gutter)));
+    const QSize size(int(std::ceil(paper.width() / mmPerInch * dpi)), int(std::ceil(sizeHint().height() - 2 * gutter)));
     m_content = QImage(size, QImage::Format_ARGB32_Premultiplied);
     const int dotsPerMeter = int(std::lround(dpi / 0.0254));
     m_content.setDotsPerMeterX(dotsPerMeter);
@@ -235,9 +234,9 @@ QList<QRectF> DesignerCanvas::handleRects(const QRectF &box) const
     auto at = [h](QPointF centre) { return QRectF(centre.x() - h / 2, centre.y() - h / 2, h, h); };
     const QPointF c = box.center();
     // In the order of Handle, from TopLeft.
-    return {at(box.topLeft()),     at(QPointF(c.x(), box.top())),    at(box.topRight()),
-            at(QPointF(box.right(), c.y())), at(box.bottomRight()), at(QPointF(c.x(), box.bottom())),
-            at(box.bottomLeft()),  at(QPointF(box.left(), c.y()))};
+    return {
+        at(box.topLeft()),     at(QPointF(c.x(), box.top())),    at(box.topRight()),   at(QPointF(box.right(), c.y())),
+        at(box.bottomRight()), at(QPointF(c.x(), box.bottom())), at(box.bottomLeft()), at(QPointF(box.left(), c.y()))};
 }
 
 DesignerCanvas::Handle DesignerCanvas::handleAt(QPointF point) const
@@ -419,8 +418,7 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent *event)
     }
     const QPointF delta = (point - m_pressPoint) / pixelsPerMm();
     const bool snap = m_snap && !(event->modifiers() & Qt::AltModifier);
-    double left = m_pressBox.left(), top = m_pressBox.top(), right = m_pressBox.right(),
-           bottom = m_pressBox.bottom();
+    double left = m_pressBox.left(), top = m_pressBox.top(), right = m_pressBox.right(), bottom = m_pressBox.bottom();
     const Handle h = m_dragHandle;
     if (h == Inside) {
         const double newLeft = snapped(left + delta.x(), snap);
@@ -458,8 +456,8 @@ void DesignerCanvas::moveSelection(QPointF delta, int mergeKey)
     if (!object)
         return;
     ReportObject changed = *object;
-    changed.box.moveTopLeft(QPointF(roundMillimetres(object->box.left() + delta.x()),
-                                    roundMillimetres(object->box.top() + delta.y())));
+    changed.box.moveTopLeft(
+        QPointF(roundMillimetres(object->box.left() + delta.x()), roundMillimetres(object->box.top() + delta.y())));
     m_document->setObject(m_selection, changed, mergeKey, tr("%1 taşı").arg(object->name));
 }
 
@@ -487,7 +485,8 @@ void DesignerCanvas::selectNext(bool forward)
     if (all.isEmpty())
         return;
     const int at = int(all.indexOf(m_selection));
-    const int next = at < 0 ? (forward ? 0 : int(all.size()) - 1) : (at + (forward ? 1 : -1) + int(all.size())) % int(all.size());
+    const int next =
+        at < 0 ? (forward ? 0 : int(all.size()) - 1) : (at + (forward ? 1 : -1) + int(all.size())) % int(all.size());
     setSelection(all[next]);
 }
 

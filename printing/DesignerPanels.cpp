@@ -119,8 +119,8 @@ void setValue(QDoubleSpinBox *box, double value)
 
 const QList<QPageSize::PageSizeId> &papers()
 {
-    static const QList<QPageSize::PageSizeId> list {QPageSize::A4,     QPageSize::A5,    QPageSize::A3,
-                                                    QPageSize::B5,     QPageSize::Letter, QPageSize::Legal};
+    static const QList<QPageSize::PageSizeId> list {QPageSize::A4, QPageSize::A5,     QPageSize::A3,
+                                                    QPageSize::B5, QPageSize::Letter, QPageSize::Legal};
     return list;
 }
 
@@ -342,20 +342,24 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
     connect(fontFamily, &QComboBox::currentTextChanged, this, [this](const QString &family) {
         if (family.trimmed().isEmpty())
             return;
-        applyFont(TemplateDocument::MergeFontFamily, [&](FontStyle &font) { font.family = family.trimmed(); },
-                  [&](QTextCharFormat &format) { format.setFontFamilies(QStringList {family.trimmed()}); });
+        applyFont(
+            TemplateDocument::MergeFontFamily, [&](FontStyle &font) { font.family = family.trimmed(); },
+            [&](QTextCharFormat &format) { format.setFontFamilies(QStringList {family.trimmed()}); });
     });
     connect(fontSize, &QDoubleSpinBox::valueChanged, this, [this](double points) {
-        applyFont(TemplateDocument::MergeFontSize, [&](FontStyle &font) { font.points = points; },
-                  [&](QTextCharFormat &format) { format.setFontPointSize(points); });
+        applyFont(
+            TemplateDocument::MergeFontSize, [&](FontStyle &font) { font.points = points; },
+            [&](QTextCharFormat &format) { format.setFontPointSize(points); });
     });
     connect(fontBold, &QCheckBox::toggled, this, [this](bool on) {
-        applyFont(TemplateDocument::MergeFontBold, [&](FontStyle &font) { font.bold = on; },
-                  [&](QTextCharFormat &format) { format.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+        applyFont(
+            TemplateDocument::MergeFontBold, [&](FontStyle &font) { font.bold = on; },
+            [&](QTextCharFormat &format) { format.setFontWeight(on ? QFont::Bold : QFont::Normal); });
     });
     connect(fontItalic, &QCheckBox::toggled, this, [this](bool on) {
-        applyFont(TemplateDocument::MergeFontItalic, [&](FontStyle &font) { font.italic = on; },
-                  [&](QTextCharFormat &format) { format.setFontItalic(on); });
+        applyFont(
+            TemplateDocument::MergeFontItalic, [&](FontStyle &font) { font.italic = on; },
+            [&](QTextCharFormat &format) { format.setFontItalic(on); });
     });
     connect(fontColour, &QPushButton::clicked, this, [this] {
         QColorDialog dialog(this);
@@ -364,8 +368,9 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
         if (dialog.exec() != QDialog::Accepted)
             return;
         const QColor colour = dialog.selectedColor();
-        applyFont(TemplateDocument::MergeFontColour, [&](FontStyle &font) { font.colour = colour; },
-                  [&](QTextCharFormat &format) { format.setForeground(colour); });
+        applyFont(
+            TemplateDocument::MergeFontColour, [&](FontStyle &font) { font.colour = colour; },
+            [&](QTextCharFormat &format) { format.setForeground(colour); });
     });
 
     // Paragraph.
@@ -396,7 +401,8 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
             });
         });
     };
-    paragraphEdit(lineSpacing, TemplateDocument::MergeLineSpacing, [](double &spacing, TextInsets &, double v) { spacing = v; });
+    paragraphEdit(lineSpacing, TemplateDocument::MergeLineSpacing,
+                  [](double &spacing, TextInsets &, double v) { spacing = v; });
     paragraphEdit(insetLeft, TemplateDocument::MergeInsets, [](double &, TextInsets &i, double v) { i.left = v; });
     paragraphEdit(insetTop, TemplateDocument::MergeInsets, [](double &, TextInsets &i, double v) { i.top = v; });
     paragraphEdit(insetRight, TemplateDocument::MergeInsets, [](double &, TextInsets &i, double v) { i.right = v; });
@@ -450,8 +456,8 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
         edit(TemplateDocument::NoMerge, tr("Kutuyu resme uydur"), [&](ReportObject &object) {
             const auto *picture = std::get_if<PictureObject>(&object.content);
             if (picture && !picture->image.isNull() && picture->image.width() > 0)
-                object.box.setHeight(roundMillimetres(object.box.width() * picture->image.height()
-                                                      / picture->image.width()));
+                object.box.setHeight(
+                    roundMillimetres(object.box.width() * picture->image.height() / picture->image.width()));
         });
     });
     connect(pictureSmooth, &QCheckBox::toggled, this, [this](bool on) {
@@ -650,8 +656,8 @@ void ObjectPanel::refresh()
         setValue(insetRight, richText->insets.right);
     } else if (const auto *image = std::get_if<PictureObject>(&object->content)) {
         pictureSource->setCurrentIndex(image->isFieldPicture() ? 1 : 0);
-        const int field = pictureField->findText(QStringLiteral("%1.%2").arg(image->dataset, image->field),
-                                                 Qt::MatchFixedString);
+        const int field =
+            pictureField->findText(QStringLiteral("%1.%2").arg(image->dataset, image->field), Qt::MatchFixedString);
         if (field >= 0)
             pictureField->setCurrentIndex(field);
         pictureField->setEnabled(image->isFieldPicture());
@@ -739,8 +745,7 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
                 // The spin boxes show the sheet as it lies; the model keeps the paper upright.
                 QSizeF sheet = settings.pageSize();
                 (width ? sheet.rwidth() : sheet.rheight()) = roundMillimetres(value);
-                settings.paper =
-                    settings.orientation == PageOrientation::Landscape ? sheet.transposed() : sheet;
+                settings.paper = settings.orientation == PageOrientation::Landscape ? sheet.transposed() : sheet;
                 settings.paperName = tr("Özel");
                 for (QPageSize::PageSizeId id : papers()) {
                     const QPageSize size(id);
@@ -758,7 +763,8 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
     });
     auto marginEdit = [this](QDoubleSpinBox *box, void (QMarginsF::*set)(qreal)) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, set](double value) {
-            editPage(TemplateDocument::MergeMargins, [&](PageSettings &settings) { (settings.margins.*set)(roundMillimetres(value)); });
+            editPage(TemplateDocument::MergeMargins,
+                     [&](PageSettings &settings) { (settings.margins.*set)(roundMillimetres(value)); });
         });
     };
     marginEdit(marginLeft, &QMarginsF::setLeft);
@@ -784,8 +790,10 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
     });
     connect(addBandButton, &QPushButton::clicked, this, [this] {
         DataBand band = TemplateDocument::newTemplate().pages.front().bands.front();
-        band.name = QStringLiteral("MasterData%1").arg(
-            m_page < int(m_document->report().pages.size()) ? m_document->report().pages[size_t(m_page)].bands.size() + 1 : 1);
+        band.name = QStringLiteral("MasterData%1")
+                        .arg(m_page < int(m_document->report().pages.size())
+                                 ? m_document->report().pages[size_t(m_page)].bands.size() + 1
+                                 : 1);
         const int index = m_document->insertBand(m_page, band);
         if (index >= 0)
             Q_EMIT bandAdded(index);
@@ -855,9 +863,9 @@ void PagePanel::refresh()
 
     const DataBand *band = m_document->band(m_page, m_band);
     bandGroup->setTitle(band ? tr("Bant: %1").arg(band->name) : tr("Bant"));
-    for (QWidget *widget : {static_cast<QWidget *>(bandName), static_cast<QWidget *>(bandDataset),
-                            static_cast<QWidget *>(bandHeight), static_cast<QWidget *>(bandFilter),
-                            static_cast<QWidget *>(removeBandButton)})
+    for (QWidget *widget :
+         {static_cast<QWidget *>(bandName), static_cast<QWidget *>(bandDataset), static_cast<QWidget *>(bandHeight),
+          static_cast<QWidget *>(bandFilter), static_cast<QWidget *>(removeBandButton)})
         widget->setEnabled(band != nullptr);
     if (band) {
         if (bandName->text() != band->name)

@@ -70,7 +70,8 @@ private:
     void refresh();
     void refreshFontControls(const FontStyle &font);
     template<typename Change> void edit(int mergeKey, const QString &text, Change change);
-    void applyFont(int mergeKey, const std::function<void(FontStyle &)> &change, const std::function<void(QTextCharFormat &)> &rich);
+    void applyFont(int mergeKey, const std::function<void(FontStyle &)> &change,
+                   const std::function<void(QTextCharFormat &)> &rich);
     void insertField();
     void commitRichText();
 

@@ -114,13 +114,16 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
 
     // The commands.
     QStyle *style = this->style();
-    action("actionNew", tr("Yeni"), QKeySequence::New, [this] { newTemplate(); })
-        ->setIcon(style->standardIcon(QStyle::SP_FileIcon));
-    action("actionSave", tr("Kaydet"), QKeySequence::Save, [this] { save(); })
-        ->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    action("actionNew", tr("Yeni"), QKeySequence::New, [this] {
+        newTemplate();
+    })->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    action("actionSave", tr("Kaydet"), QKeySequence::Save, [this] {
+        save();
+    })->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
     action("actionSaveAs", tr("Farklı Kaydet…"), QKeySequence::SaveAs, [this] { saveAs(); });
-    action("actionPreview", tr("Önizleme"), QKeySequence(Qt::Key_F5), [this] { preview(); })
-        ->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
+    action("actionPreview", tr("Önizleme"), QKeySequence(Qt::Key_F5), [this] {
+        preview();
+    })->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
     m_toolBar->addSeparator();
     QAction *undo = m_document.undoStack()->createUndoAction(this, tr("Geri Al"));
     undo->setObjectName(QStringLiteral("actionUndo"));
@@ -138,18 +141,20 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     action("actionAddPicture", tr("Resim"), QKeySequence(), [this] { addPicture(); });
     action("actionAddFieldPicture", tr("Fotoğraf Alanı"), QKeySequence(), [this] { addFieldPicture(); });
     action("actionAddQrCode", tr("QR Kod"), QKeySequence(), [this] { addQrCode(); });
-    action("actionDelete", tr("Sil"), QKeySequence(), [this] { deleteSelection(); })
-        ->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
+    action("actionDelete", tr("Sil"), QKeySequence(), [this] {
+        deleteSelection();
+    })->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
     m_toolBar->addSeparator();
     action("actionBringForward", tr("Öne Getir"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
            [this] { bringForward(); });
     action("actionSendBackward", tr("Arkaya Gönder"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
            [this] { sendBackward(); });
     // To the very front or back: keyboard only, the tool bar keeps to one row.
-    for (QAction *extreme : {action("actionBringToFront", tr("En Öne"),
-                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), [this] { bringToFront(); }),
-                             action("actionSendToBack", tr("En Arkaya"),
-                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), [this] { sendToBack(); })}) {
+    for (QAction *extreme :
+         {action("actionBringToFront", tr("En Öne"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight),
+                 [this] { bringToFront(); }),
+          action("actionSendToBack", tr("En Arkaya"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft),
+                 [this] { sendToBack(); })}) {
         m_toolBar->removeAction(extreme);
         addAction(extreme);
     }
@@ -188,7 +193,9 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     viewRow->addWidget(m_status, 1);
     viewRow->addStretch(1);
     layout->addWidget(viewBox);
-    action("actionClose", tr("Kapat"), QKeySequence(), [this] { close(); })->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
+    action("actionClose", tr("Kapat"), QKeySequence(), [this] {
+        close();
+    })->setIcon(style->standardIcon(QStyle::SP_DialogCloseButton));
 
     connect(m_zoom, &QComboBox::activated, this, [this] { zoomTo(m_zoom->currentData().toDouble()); });
     connect(m_grid, &QDoubleSpinBox::valueChanged, m_canvas, &DesignerCanvas::setGridStep);
@@ -200,8 +207,12 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
 
     connect(m_canvas, &DesignerCanvas::selectionChanged, this, [this](ObjectRef ref) {
         m_objectPanel->setTarget(ref);
-        if (ref.isValid())
+        if (ref.isValid()) {
             m_tabs->setCurrentIndex(0);
+            // Tab may pick an object outside the view: bring its top-left corner in.
+            const QRect box = m_canvas->widgetBox(ref);
+            m_scroll->ensureVisible(box.left(), box.top(), 60, 60);
+        }
         updateActions();
         updateStatus();
     });
@@ -491,8 +502,7 @@ void TemplateDesigner::reorder(int newIndex)
     if (!band || !selection.isValid())
         return;
     newIndex = std::clamp(newIndex, 0, int(band->objects.size()) - 1);
-    m_document.reorderObject(selection, newIndex,
-                             newIndex > selection.index ? tr("Öne getir") : tr("Arkaya gönder"));
+    m_document.reorderObject(selection, newIndex, newIndex > selection.index ? tr("Öne getir") : tr("Arkaya gönder"));
 }
 
 void TemplateDesigner::bringForward()

@@ -76,8 +76,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QAction *action(const char *name, const QString &text, const QKeySequence &shortcut,
-                    std::function<void()> command);
+    QAction *action(const char *name, const QString &text, const QKeySequence &shortcut, std::function<void()> command);
     void updateTitle();
     void updateStatus();
     void updateActions();

@@ -60,15 +60,18 @@ inline ReportTemplate cardLayout()
     background.image = QImage::fromData(background.data);
     background.smooth = true;
     band.objects.push_back({QStringLiteral("Picture1"), QRectF(0, 0, 190, 88), background});
-    band.objects.push_back(memo(QStringLiteral("Memo1"), QRectF(33, 24, 25, 4), QStringLiteral("[frxDBDataset1.\"TC\"]"), 7, true));
-    band.objects.push_back(memo(QStringLiteral("Memo2"), QRectF(33, 29.5, 47, 5), QStringLiteral("[frxDBDataset1.\"ISIM\"]"), 7, true));
+    band.objects.push_back(
+        memo(QStringLiteral("Memo1"), QRectF(33, 24, 25, 4), QStringLiteral("[frxDBDataset1.\"TC\"]"), 7, true));
+    band.objects.push_back(
+        memo(QStringLiteral("Memo2"), QRectF(33, 29.5, 47, 5), QStringLiteral("[frxDBDataset1.\"ISIM\"]"), 7, true));
     band.objects.push_back(qr(QStringLiteral("Barcode2D2"), QRectF(106, 35, 14.2, 14.2),
                               QStringLiteral("<frxDBDataset1.\"DOGRULAMAKODU\">")));
-    band.objects.push_back(memo(QStringLiteral("Memo3"), QRectF(33, 35, 44, 5), QStringLiteral("[frxDBDataset1.\"SERTIFIKANO\"]"), 7, true));
-    band.objects.push_back(memo(QStringLiteral("Memo4"), QRectF(33, 40.5, 45, 5), QStringLiteral("[frxDBDataset1.\"VERTARIH\"]"), 7, true,
-                                QStringLiteral("dd.mm.yyyy")));
-    band.objects.push_back(memo(QStringLiteral("Memo5"), QRectF(137, 26.9, 34, 5), QStringLiteral("[frxDBDataset1.\"GECTARIH\"]"), 6, true,
-                                QStringLiteral("dd.mm.yyyy")));
+    band.objects.push_back(memo(QStringLiteral("Memo3"), QRectF(33, 35, 44, 5),
+                                QStringLiteral("[frxDBDataset1.\"SERTIFIKANO\"]"), 7, true));
+    band.objects.push_back(memo(QStringLiteral("Memo4"), QRectF(33, 40.5, 45, 5),
+                                QStringLiteral("[frxDBDataset1.\"VERTARIH\"]"), 7, true, QStringLiteral("dd.mm.yyyy")));
+    band.objects.push_back(memo(QStringLiteral("Memo5"), QRectF(137, 26.9, 34, 5),
+                                QStringLiteral("[frxDBDataset1.\"GECTARIH\"]"), 6, true, QStringLiteral("dd.mm.yyyy")));
     PictureObject photo;
     photo.dataset = QStringLiteral("frxDBDataset1");
     photo.field = QStringLiteral("RESIM");
@@ -81,8 +84,10 @@ inline ReportTemplate cardLayout()
     std::get<TextObject>(director.content).alignment = TextAlignment::Centre;
     std::get<TextObject>(director.content).lineSpacing = 0.4;
     band.objects.push_back(director);
-    band.objects.push_back(memo(QStringLiteral("Memo7"), QRectF(33, 46, 50, 5), QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), 6, true));
-    band.objects.push_back(memo(QStringLiteral("Memo9"), QRectF(105, 53, 84, 5), QStringLiteral("[frxDBDataset1.\"DOGRULAMAKODU\"]"), 5, false));
+    band.objects.push_back(
+        memo(QStringLiteral("Memo7"), QRectF(33, 46, 50, 5), QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), 6, true));
+    band.objects.push_back(memo(QStringLiteral("Memo9"), QRectF(105, 53, 84, 5),
+                                QStringLiteral("[frxDBDataset1.\"DOGRULAMAKODU\"]"), 5, false));
     page.bands.push_back(band);
     report.pages.push_back(page);
     return report;
@@ -139,7 +144,8 @@ inline ReportTemplate everyKind()
                          boldItalic},
                         {QStringLiteral(" tarihleri arasında "), italic}}},
         RichParagraph {TextAlignment::Centre, {}},
-        RichParagraph {TextAlignment::Right, {{QStringLiteral(" x "), red}, {QStringLiteral("[<frxDBDataset2.\"KURS_ADI\">]"), boldItalic}}}};
+        RichParagraph {TextAlignment::Right,
+                       {{QStringLiteral(" x "), red}, {QStringLiteral("[<frxDBDataset2.\"KURS_ADI\">]"), boldItalic}}}};
     band.objects.push_back({QStringLiteral("Rich2"), QRectF(37, 101, 200, 18), rich});
 
     PictureObject watermark;
@@ -154,7 +160,8 @@ inline ReportTemplate everyKind()
     DataBand once;
     once.name = QStringLiteral("Baslik");
     once.height = 12.7;
-    once.objects.push_back(memo(QStringLiteral("Memo20"), QRectF(0, 0, 100, 6), QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), 8, false));
+    once.objects.push_back(
+        memo(QStringLiteral("Memo20"), QRectF(0, 0, 100, 6), QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), 8, false));
     certificate.bands.push_back(once);
     report.pages.push_back(certificate);
     return report;
@@ -164,8 +171,9 @@ inline ReportTemplate everyKind()
 inline QStringList programTemplates()
 {
     QStringList paths;
-    const QFileInfoList files = QDir(QStringLiteral(ORVA_PROGRAM_DIR))
-                                    .entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files =
+        QDir(QStringLiteral(ORVA_PROGRAM_DIR))
+            .entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &file : files)
         paths.append(file.absoluteFilePath());
     return paths;

@@ -29,6 +29,8 @@
 
 using namespace DesignerFixtures;
 
+Q_DECLARE_METATYPE(ObjectRef)
+
 namespace {
 
 template<typename T> T *child(QWidget *parent, const char *name)
@@ -146,6 +148,7 @@ private Q_SLOTS:
         account.setValue(QStringLiteral("KURS_ADI"), QStringLiteral("ORVA MERKEZ"));
         m_account.setRow(account);
         TemplateFile::save(cardLayout(), m_dir.filePath(QStringLiteral("kart-kaynak.fr3")));
+        TemplateFile::save(everyKind(), m_dir.filePath(QStringLiteral("her-tur.fr3")));
         QImage logo(120, 60, QImage::Format_ARGB32);
         logo.fill(QColor(200, 30, 40, 200));
         m_pngPath = m_dir.filePath(QStringLiteral("logo.png"));
@@ -192,12 +195,13 @@ private Q_SLOTS:
         ReportTemplate expected = original;
         ReportObject &object = objectAt(expected, target);
         object.box.translate(2.0, 0.1);
-        object.box = QRectF(roundMillimetres(object.box.left()), roundMillimetres(object.box.top()),
-                            object.box.width(), object.box.height());
+        object.box = QRectF(roundMillimetres(object.box.left()), roundMillimetres(object.box.top()), object.box.width(),
+                            object.box.height());
         auto &text = std::get<TextObject>(object.content);
         text.text = QStringLiteral("Belge: [frxDBDataset1.\"TC\"]");
         text.font.points = 9;
-        text.font.italic = !std::get<TextObject>(objectAt(const_cast<ReportTemplate &>(original), target).content).font.italic;
+        text.font.italic =
+            !std::get<TextObject>(objectAt(const_cast<ReportTemplate &>(original), target).content).font.italic;
         QVERIFY(designer.document()->report() == expected);
         QVERIFY(designer.isWindowModified());
         // Keys, typing and each font change are steps of their own: move, move, move, text,
@@ -209,7 +213,8 @@ private Q_SLOTS:
             trigger(designer, "actionUndo");
         QVERIFY(designer.document()->report() == original);
         QVERIFY(!designer.isWindowModified());
-        QCOMPARE(panel->textContent->toPlainText(), std::get<TextObject>(objectAt(const_cast<ReportTemplate &>(original), target).content).text);
+        QCOMPARE(panel->textContent->toPlainText(),
+                 std::get<TextObject>(objectAt(const_cast<ReportTemplate &>(original), target).content).text);
         for (int i = 0; i < 6; ++i)
             trigger(designer, "actionRedo");
         QVERIFY(designer.document()->report() == expected);
@@ -246,9 +251,7 @@ private Q_SLOTS:
         QTest::keyClicks(panel->textContent, QStringLiteral("Ad: "));
         QTest::mouseClick(panel->insertFieldButton, Qt::LeftButton);
         trigger(designer, "actionAddRichText");
-        whenModal<QFileDialog>([this](QFileDialog *dialog) {
-            chooseFile(dialog, m_pngPath);
-        });
+        whenModal<QFileDialog>([this](QFileDialog *dialog) { chooseFile(dialog, m_pngPath); });
         trigger(designer, "actionAddPicture");
         trigger(designer, "actionAddFieldPicture");
         trigger(designer, "actionAddQrCode");
@@ -279,9 +282,8 @@ private Q_SLOTS:
 
         // Save as: a new name without the extension gets ".fr3".
         const QString saved = m_dir.filePath(QStringLiteral("Yeni Kart.fr3"));
-        whenModal<QFileDialog>([this](QFileDialog *dialog) {
-            chooseFile(dialog, m_dir.filePath(QStringLiteral("Yeni Kart")));
-        });
+        whenModal<QFileDialog>(
+            [this](QFileDialog *dialog) { chooseFile(dialog, m_dir.filePath(QStringLiteral("Yeni Kart"))); });
         trigger(designer, "actionSave");
         QVERIFY2(QFileInfo::exists(saved), qPrintable(boxes.texts().join(QLatin1Char(10))));
         QCOMPARE(designer.document()->path(), saved);
@@ -375,8 +377,9 @@ private Q_SLOTS:
         QTest::keyClick(&designer, Qt::Key_Escape);
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes().first().caption, QStringLiteral("Form Düzenle"));
-        QCOMPARE(boxes.boxes().first().text,
-                 QStringLiteral("\"kapat.fr3\" şablonunda kaydedilmemiş değişiklikler var. Kaydetmek istiyor musunuz?"));
+        QCOMPARE(
+            boxes.boxes().first().text,
+            QStringLiteral("\"kapat.fr3\" şablonunda kaydedilmemiş değişiklikler var. Kaydetmek istiyor musunuz?"));
         QCOMPARE(boxes.boxes().first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(designer.isVisible(), !closes);
         QFile file(path);
@@ -561,9 +564,8 @@ private Q_SLOTS:
             tabTo(*designer, {0, 0, 1});
             QTest::keyClick(designer->canvas(), Qt::Key_Up);
             // Saved under a new name, then closed.
-            whenModal<QFileDialog>([&](QFileDialog *dialog) {
-                chooseFile(dialog, folder.filePath(QStringLiteral("Kart2.fr3")));
-            });
+            whenModal<QFileDialog>(
+                [&](QFileDialog *dialog) { chooseFile(dialog, folder.filePath(QStringLiteral("Kart2.fr3"))); });
             trigger(*designer, "actionSaveAs");
             trigger(*designer, "actionClose");
         });
@@ -584,22 +586,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("grab");
-        QTest::newRow("card fixture") << m_dir.filePath(QStringLiteral("kart-kaynak.fr3")) << "designer_card_fixture.png";
+        QTest::addColumn<ObjectRef>("select");
+        QTest::newRow("card fixture") << m_dir.filePath(QStringLiteral("kart-kaynak.fr3"))
+                                      << "designer_card_fixture.png" << ObjectRef {0, 0, 1};
+        QTest::newRow("rich text") << m_dir.filePath(QStringLiteral("her-tur.fr3")) << "designer_rich_text.png"
+                                   << ObjectRef {1, 0, 1};
         for (const QString &path : programTemplates())
             QTest::newRow(qPrintable(QFileInfo(path).fileName()))
-                << path << QStringLiteral("designer_%1.png").arg(QFileInfo(path).completeBaseName());
+                << path << QStringLiteral("designer_%1.png").arg(QFileInfo(path).completeBaseName())
+                << firstText(loaded(path));
     }
 
     void grabs()
     {
         QFETCH(QString, source);
         QFETCH(QString, grab);
+        QFETCH(ObjectRef, select);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("grabs are taken on the X server run");
         const ReportTemplate report = loaded(source);
         TemplateDesigner designer(report, source, datasets());
         show(designer);
-        tabTo(designer, firstText(report));
+        if (select.page > 0) {
+            auto *pages = child<QComboBox>(&designer, "pageSelector");
+            pages->setCurrentIndex(select.page);
+            Q_EMIT pages->activated(select.page);
+        }
+        tabTo(designer, select);
         QTest::qWait(50);
         QVERIFY(designer.grab().save(grabPath(grab)));
         designer.close();
