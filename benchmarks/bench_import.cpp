@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -64,6 +65,22 @@ QString xlsxCourse(int rows)
     return path;
 }
 
+// The same course list written by a real writer of the older formats: xlwt for .xls, odfpy
+// for .ods (benchmarks/make_course.py, run with the system Python that has both).
+QString writtenCourse(const QString &extension, int rows)
+{
+    const QString path = folder().filePath(QStringLiteral("kurs-%1.%2").arg(rows).arg(extension));
+    if (QFile::exists(path))
+        return path;
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ORVA_BENCHMARK_DIR "/make_course.py"), path, QString::number(rows)});
+    if (!writer.waitForFinished(-1) || writer.exitCode() != 0)
+        qFatal("benchmarks/make_course.py could not write %s", qPrintable(path));
+    return path;
+}
+
 void importRows(benchmark::State &state, const QString &workbook)
 {
     TraineeTable table;
@@ -83,6 +100,18 @@ void Xlsx(benchmark::State &state)
     importRows(state, xlsxCourse(int(state.range(0))));
 }
 BENCHMARK(Xlsx)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void Xls(benchmark::State &state)
+{
+    importRows(state, writtenCourse(QStringLiteral("xls"), int(state.range(0))));
+}
+BENCHMARK(Xls)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void Ods(benchmark::State &state)
+{
+    importRows(state, writtenCourse(QStringLiteral("ods"), int(state.range(0))));
+}
+BENCHMARK(Ods)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The import as the window runs it: the grid shows every row as it arrives.
 void XlsxIntoGrid(benchmark::State &state)

@@ -13,7 +13,7 @@ packages=(
   # the column mapping file's INI reader and writer; the workbook readers
   libsimpleini-dev libzip-dev libexpat1-dev libfreexl-dev libgsf-1-dev
   # real writers of the test workbooks
-  libxlsxwriter-dev python3-xlwt python3-openpyxl
+  libxlsxwriter-dev python3-xlwt python3-openpyxl python3-odf
   # benchmarks
   libbenchmark-dev
   # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
