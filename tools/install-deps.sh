@@ -18,6 +18,8 @@ packages=(
   libbenchmark-dev
   # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
   fonts-wine fonts-liberation fontconfig
+  # mends Wine Tahoma's capital dotted I at build time
+  python3-fonttools
   # a real X server for the GUI tests, and a look at its windows
   xvfb xauth x11-utils
   # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback
