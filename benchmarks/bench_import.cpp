@@ -1,6 +1,6 @@
 // The whole import, workbook file to filled trainee table, for course lists of growing size.
-// Run: build/benchmarks/bench_import  (peak memory: /usr/bin/time -v build/benchmarks/bench_import
-// --benchmark_filter=Xlsx/100000)
+// Run: build/benchmarks/bench_import. The counter peakMB is the process's peak memory during the
+// import, without what writing the fixture took; MB is the workbook's size.
 
 #include "ColumnMapping.h"
 #include "SpreadsheetImport.h"
@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -81,10 +83,32 @@ QString writtenCourse(const QString &extension, int rows)
     return path;
 }
 
+// Peak memory of the process since the last reset, in MB. Resetting lets a benchmark leave out
+// what writing its fixture took (libxlsxwriter keeps a whole workbook in memory).
+void resetPeakMemory()
+{
+    malloc_trim(0); // hand what the fixture writer freed back to the system first
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 void importRows(benchmark::State &state, const QString &workbook)
 {
-    TraineeTable table;
     const QString mapping = mappingPath();
+    resetPeakMemory();
+    TraineeTable table;
     for (auto _ : state) {
         SpreadsheetImport::run(table, workbook, mapping, {});
         benchmark::DoNotOptimize(table.rowCount());
@@ -93,6 +117,7 @@ void importRows(benchmark::State &state, const QString &workbook)
         state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["MB"] = double(QFile(workbook).size()) / 1e6;
+    state.counters["peakMB"] = peakMemoryMB();
 }
 
 void Xlsx(benchmark::State &state)
