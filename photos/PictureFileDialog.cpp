@@ -17,10 +17,16 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("OpenPictureDialog1"));
     setWindowTitle(QStringLiteral("Resim Dosyası Seçimi"));
-    setOptions(QFileDialog::DontUseNativeDialog);
+    // Qt's own dialog, the same on every desktop, with the filters' captions shown as written.
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
     setNameFilters(PictureFile::nameFilters());
+    setLabelText(QFileDialog::LookIn, QStringLiteral("Konum:"));
+    setLabelText(QFileDialog::FileName, QStringLiteral("Dosya adı:"));
+    setLabelText(QFileDialog::FileType, QStringLiteral("Dosya türü:"));
+    setLabelText(QFileDialog::Accept, QStringLiteral("Aç"));
+    setLabelText(QFileDialog::Reject, QStringLiteral("Vazgeç"));
 
     auto *pane = new QFrame(this);
     pane->setObjectName(QStringLiteral("PreviewPane"));
@@ -42,6 +48,8 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
     else
         layout()->addWidget(pane);
+
+    resize(860, 500);
 
     connect(this, &QFileDialog::currentChanged, this, &PictureFileDialog::showPreview);
 }
