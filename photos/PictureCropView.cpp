@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -62,7 +63,10 @@ private:
 
 PictureCropView::PictureCropView(QWidget *parent)
     : QGraphicsView(parent)
+    , m_autoScroll(new QTimer(this))
 {
+    m_autoScroll->setInterval(30);
+    connect(m_autoScroll, &QTimer::timeout, this, &PictureCropView::autoScroll);
     setScene(new QGraphicsScene(this));
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::Box);
@@ -89,6 +93,8 @@ QColor PictureCropView::backgroundColour() const
 
 void PictureCropView::setPicture(const QImage &picture)
 {
+    m_mode = Mode::Idle;
+    m_autoScroll->stop();
     scene()->clear();
     m_item = nullptr;
     m_picture = picture;
@@ -257,12 +263,28 @@ void PictureCropView::mousePressEvent(QMouseEvent *event)
 void PictureCropView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF position = event->position();
-    const QPointF point = pictureAt(position);
-    switch (m_mode) {
-    case Mode::Idle:
+    if (m_mode == Mode::Idle) {
         updateCursor(position);
         QGraphicsView::mouseMoveEvent(event);
         return;
+    }
+    follow(position);
+    if (m_mode != Mode::Panning) {
+        if (viewport()->rect().contains(position.toPoint()))
+            m_autoScroll->stop();
+        else if (!m_autoScroll->isActive())
+            m_autoScroll->start();
+    }
+    event->accept();
+}
+
+void PictureCropView::follow(QPointF position)
+{
+    m_lastPosition = position;
+    const QPointF point = pictureAt(position);
+    switch (m_mode) {
+    case Mode::Idle:
+        break;
     case Mode::Drawing:
         changeSelection(CropGeometry::drawn(m_pressPoint, point, m_picture.size()));
         break;
@@ -283,7 +305,28 @@ void PictureCropView::mouseMoveEvent(QMouseEvent *event)
         break;
     }
     }
-    event->accept();
+}
+
+void PictureCropView::autoScroll()
+{
+    if (m_mode == Mode::Idle || m_mode == Mode::Panning) {
+        m_autoScroll->stop();
+        return;
+    }
+    // The further past the edge the mouse is, the faster the picture scrolls.
+    const QRect area = viewport()->rect();
+    const auto speed = [](double outside) { return int(std::clamp(outside / 2.0, -40.0, 40.0)); };
+    const double x = m_lastPosition.x();
+    const double y = m_lastPosition.y();
+    const int dx = x < area.left() ? speed(x - area.left()) - 1 : x > area.right() ? speed(x - area.right()) + 1 : 0;
+    const int dy = y < area.top() ? speed(y - area.top()) - 1 : y > area.bottom() ? speed(y - area.bottom()) + 1 : 0;
+    const QPoint before(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    horizontalScrollBar()->setValue(before.x() + dx);
+    verticalScrollBar()->setValue(before.y() + dy);
+    if (before == QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()))
+        return;
+    // The mouse stands still over a moving picture: it now points at another picture point.
+    follow(m_lastPosition);
 }
 
 void PictureCropView::mouseReleaseEvent(QMouseEvent *event)
@@ -298,6 +341,7 @@ void PictureCropView::mouseReleaseEvent(QMouseEvent *event)
     }
     m_mode = Mode::Idle;
     m_handle = Handle::None;
+    m_autoScroll->stop();
     updateCursor(event->position());
     event->accept();
 }

@@ -6,13 +6,15 @@
 #include <QImage>
 #include <QRect>
 
+class QTimer;
+
 class PictureItem;
 
 // The crop dialog's picture view ImageEnView1: the picture at 100 % to begin with, centred
 // when smaller than the view, scroll bars when larger; each wheel step zooms by 8 % about the
 // view's centre; drawn smoothly at any zoom. With the selection enabled, a left-button drag
 // draws the 15 : 19 selection, which its handles resize and a drag inside it moves. The
-// middle button pans. Selection and zoom are kept in the picture's own pixels.
+// middle button pans. A selection dragged past the view's edge scrolls the picture along. Selection and zoom are kept in the picture's own pixels.
 class PictureCropView : public QGraphicsView
 {
     Q_OBJECT
@@ -71,6 +73,9 @@ private:
     enum class Mode { Idle, Drawing, Moving, Resizing, Panning };
 
     void updateCursor(QPointF viewportPosition);
+    // Applies a drag's mouse position to the selection.
+    void follow(QPointF viewportPosition);
+    void autoScroll();
     void changeSelection(const QRect &selection);
 
     QImage m_picture;
@@ -86,4 +91,6 @@ private:
     QPoint m_pressViewport;
     QRect m_pressSelection;
     QPoint m_pressScroll;
+    QPointF m_lastPosition; // viewport
+    QTimer *m_autoScroll;
 };

@@ -402,6 +402,30 @@ private Q_SLOTS:
         QVERIFY(view->selection().isEmpty());
     }
 
+    // Held past the view's edge, a drag scrolls the picture and the selection keeps growing
+    // with it; letting go stops the scrolling.
+    void dragPastTheEdgeScrolls()
+    {
+        open(portrait(QSize(1600, 2200)));
+        PictureCropView *view = form->ImageEnView1;
+        QWidget *viewport = view->viewport();
+        const QPointF from(20, 20);
+        sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        const QPointF outside(viewport->width() + 60, 200);
+        sendMouse(viewport, QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+        const int firstWidth = view->selection().width();
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
+        QTRY_VERIFY(view->horizontalScrollBar()->value() > 200);
+        QVERIFY(view->selection().width() > firstWidth + 150);
+        QCOMPARE(view->selection().left(), 20);
+        QCOMPARE(QPointF(view->selection().right() + 1, 0).x(), std::round(view->pictureAt(outside).x()));
+        sendMouse(viewport, QEvent::MouseButtonRelease, outside, Qt::LeftButton, Qt::NoButton);
+        const int scrolled = view->horizontalScrollBar()->value();
+        QTest::qWait(150);
+        QCOMPARE(view->horizontalScrollBar()->value(), scrolled);
+        checkRatio(view->selection());
+    }
+
     // A camera photo: a 1500-wide selection of a 4000 × 3000 picture is stored as a baseline
     // colour JPEG of 1500 × 1900 at quality 90, holding that part of the picture.
     void cameraPhotoIsStoredAtFullResolution()
