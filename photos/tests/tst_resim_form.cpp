@@ -550,6 +550,7 @@ private Q_SLOTS:
         view->horizontalScrollBar()->setValue(0);
         view->verticalScrollBar()->setValue(0);
         QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+        QCoreApplication::processEvents(); // the scroll bars follow the new zoom
         const QString platform = QGuiApplication::platformName();
         QVERIFY(form->grab().save(QStringLiteral(ORVA_GRAB_DIR "/resim_form-empty-%1.png").arg(platform)));
         drag(view, onScreen(view, QPointF(270, 200)), onScreen(view, QPointF(630, 260)));
