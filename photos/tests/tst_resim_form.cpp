@@ -216,13 +216,33 @@ private Q_SLOTS:
         QCOMPARE(form->Panel3->frameShape(), QFrame::Box);
         QVERIFY(form->Panel3->rect().contains(form->Image2->geometry()));
 
-        // A cropped 1500 × 1900 photo is stretched into the whole box.
-        form->ImageEnView1->setPicture(QImage(QSize(1600, 2000), QImage::Format_RGB32));
+        // A cropped 1500 × 1900 photo is stretched into the whole box: its corners reach the
+        // box's corners, and a line at 800 picture pixels lands at 800 / 1500 of the box's width.
+        QImage picture(QSize(1600, 2000), QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        QPainter painter(&picture);
+        painter.fillRect(800, 0, 800, 1000, QColor(30, 160, 40));
+        painter.fillRect(0, 1000, 1600, 1000, QColor(30, 50, 200));
+        painter.end();
+        form->ImageEnView1->setPicture(picture);
         form->ImageEnView1->setSelection(QRect(0, 0, 1500, 1900));
         form->JvBitBtn5Click();
         QCOMPARE(form->Image2->image().size(), QSize(1500, 1900));
         const QImage shown = form->Image2->grab().toImage();
-        QCOMPARE(shown.size() / shown.devicePixelRatio(), QSize(351, 445));
+        const qreal ratio = shown.devicePixelRatio();
+        QCOMPARE(shown.size() / ratio, QSize(351, 445));
+        const auto at = [&](int x, int y) { return shown.pixelColor(QPoint(x, y) * ratio); };
+        const QColor red(200, 30, 30), green(30, 160, 40), blue(30, 50, 200);
+        QCOMPARE(at(1, 1), red);
+        QCOMPARE(at(349, 1), green);
+        QCOMPARE(at(1, 443), blue);
+        QCOMPARE(at(349, 443), blue);
+        const int split = 800 * 351 / 1500; // 187
+        QCOMPARE(at(split - 2, 100), red);
+        QCOMPARE(at(split + 2, 100), green);
+        const int fold = 1000 * 445 / 1900; // 234
+        QCOMPARE(at(100, fold - 2), red);
+        QCOMPARE(at(100, fold + 2), blue);
     }
 
     void buttonBarTabOrder()
