@@ -222,6 +222,9 @@ private Q_SLOTS:
         QVERIFY(form->FDMemTable1->isNull(1, TraineeTable::RESIM));
         const QColor after = thumbnailColour(0);
         QVERIFY2(after.green() > 120 && after.red() < 100, qPrintable(after.name()));
+        QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+        QVERIFY(form->cxGrid1->grab().save(
+            QStringLiteral(ORVA_GRAB_DIR "/ana_form-new-photo-%1.png").arg(QGuiApplication::platformName())));
     }
 
     void unreadablePictureIsNamedAndNoCropDialogOpens()
