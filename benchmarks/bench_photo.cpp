@@ -77,8 +77,8 @@ void ReducedViewCopy(benchmark::State &state)
     const QImage picture = PictureFile::load(pictureFile());
     const double zoom = 1.0 / 1.08;
     for (auto _ : state)
-        benchmark::DoNotOptimize(picture.scaled(QSize(int(4000 * zoom), int(3000 * zoom)), Qt::IgnoreAspectRatio,
-                                                Qt::SmoothTransformation));
+        benchmark::DoNotOptimize(
+            picture.scaled(QSize(int(4000 * zoom), int(3000 * zoom)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace

@@ -134,8 +134,8 @@ void TResim_Form::setPicture(const QImage &picture)
 
 void TResim_Form::JvBitBtn5Click()
 {
-    Image2->setImage(PhotoCrop::crop(ImageEnView1->picture(), ImageEnView1->selection(),
-                                     ImageEnView1->backgroundColour()));
+    Image2->setImage(
+        PhotoCrop::crop(ImageEnView1->picture(), ImageEnView1->selection(), ImageEnView1->backgroundColour()));
 }
 
 void TResim_Form::JvBitBtn3Click()

@@ -16,7 +16,7 @@ class TResim_Form : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr QSize clientSize{728, 589};
+    static constexpr QSize clientSize {728, 589};
     static constexpr int iconSide = 43;
 
     explicit TResim_Form(TraineeTable *table, QWidget *parent = nullptr);

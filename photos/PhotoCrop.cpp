@@ -40,7 +40,8 @@ QByteArray encodeJpeg(const QImage &photo)
     writer.setQuality(jpegQuality);
     writer.setProgressiveScanWrite(false);
     // RGB888 is written as three colour components even when every pixel is grey.
-    const QImage colour = photo.format() == QImage::Format_RGB888 ? photo : photo.convertToFormat(QImage::Format_RGB888);
+    const QImage colour =
+        photo.format() == QImage::Format_RGB888 ? photo : photo.convertToFormat(QImage::Format_RGB888);
     if (!writer.write(colour))
         throw OrvaError(QStringLiteral("Fotoğraf JPEG olarak kodlanamadı: %1").arg(writer.errorString()));
     return bytes;

@@ -290,9 +290,8 @@ void PictureCropView::follow(QPointF position)
         break;
     case Mode::Moving: {
         const QPointF offset = point - m_pressPoint;
-        changeSelection(CropGeometry::moved(m_pressSelection,
-                                            QPoint(int(std::lround(offset.x())), int(std::lround(offset.y()))),
-                                            m_picture.size()));
+        changeSelection(CropGeometry::moved(
+            m_pressSelection, QPoint(int(std::lround(offset.x())), int(std::lround(offset.y()))), m_picture.size()));
         break;
     }
     case Mode::Resizing:

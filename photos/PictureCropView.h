@@ -14,7 +14,8 @@ class PictureItem;
 // when smaller than the view, scroll bars when larger; each wheel step zooms by 8 % about the
 // view's centre; drawn smoothly at any zoom. With the selection enabled, a left-button drag
 // draws the 15 : 19 selection, which its handles resize and a drag inside it moves. The
-// middle button pans. A selection dragged past the view's edge scrolls the picture along. Selection and zoom are kept in the picture's own pixels.
+// middle button pans. A selection dragged past the view's edge scrolls the picture along. Selection and zoom are kept
+// in the picture's own pixels.
 class PictureCropView : public QGraphicsView
 {
     Q_OBJECT

@@ -66,10 +66,11 @@ void checkSize(const QString &path, const QImageReader &reader)
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     if (bytes > qint64(allocationLimitMiB) * 1024 * 1024) {
         const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-        throw OrvaError(failure(path, QStringLiteral("Resim çok büyük: %1 × %2 piksel. En çok %3 megapiksellik "
-                                                     "resimler açılabilir.")
-                                          .arg(turkish.toString(size.width()), turkish.toString(size.height()))
-                                          .arg(allocationLimitMiB * 1024 * 1024 / 4 / 1000000)));
+        throw OrvaError(failure(path,
+                                QStringLiteral("Resim çok büyük: %1 × %2 piksel. En çok %3 megapiksellik "
+                                               "resimler açılabilir.")
+                                    .arg(turkish.toString(size.width()), turkish.toString(size.height()))
+                                    .arg(allocationLimitMiB * 1024 * 1024 / 4 / 1000000)));
     }
 }
 

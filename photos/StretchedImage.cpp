@@ -4,8 +4,7 @@
 
 StretchedImage::StretchedImage(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void StretchedImage::setImage(const QImage &image)
 {

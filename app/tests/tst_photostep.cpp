@@ -12,24 +12,24 @@
 #include "VisualStyle.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
-#include <QToolButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QImageReader>
 #include <QFileSystemModel>
+#include <QImageReader>
 #include <QLabel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -173,8 +173,9 @@ private Q_SLOTS:
                 seen << types->itemText(0) << types->itemText(types->count() - 1);
             dialog->reject();
         });
-        QCOMPARE(seen, QStringList({QStringLiteral("OpenPictureDialog1"), QStringLiteral("Resim Dosyası Seçimi"),
-                                    QStringLiteral("Tüm resimler"), QStringLiteral("Tüm dosyalar")}));
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("OpenPictureDialog1"), QStringLiteral("Resim Dosyası Seçimi"),
+                              QStringLiteral("Tüm resimler"), QStringLiteral("Tüm dosyalar")}));
         QCoreApplication::processEvents();
         QCOMPARE(Resim_Form, nullptr);
         QVERIFY(spy.boxes().isEmpty());

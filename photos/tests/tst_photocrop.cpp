@@ -146,10 +146,7 @@ private Q_SLOTS:
         QCOMPARE(decode(PhotoCrop::encodeJpeg(photo)).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
     }
 
-    void nothingToEncodeIsAnError()
-    {
-        QVERIFY_THROWS_EXCEPTION(OrvaError, PhotoCrop::encodeJpeg(QImage()));
-    }
+    void nothingToEncodeIsAnError() { QVERIFY_THROWS_EXCEPTION(OrvaError, PhotoCrop::encodeJpeg(QImage())); }
 };
 
 QTEST_GUILESS_MAIN(TestPhotoCrop)

@@ -139,7 +139,8 @@ private Q_SLOTS:
         const QList<QColor> expected = quarterColours(original);
         const QList<QColor> got = quarterColours(loaded);
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(near(got[i].rgb(), expected[i]), qPrintable(got[i].name() + QLatin1Char(' ') + expected[i].name()));
+            QVERIFY2(near(got[i].rgb(), expected[i]),
+                     qPrintable(got[i].name() + QLatin1Char(' ') + expected[i].name()));
     }
 
     void transparencyIsKept()
@@ -161,11 +162,11 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QList<QColor>>("colours"); // top left, top right, bottom left, bottom right
         const QColor red(220, 30, 30), green(30, 180, 40), blue(30, 60, 220), yellow(240, 220, 40);
-        QTest::newRow("1: as stored") << 1 << QSize(160, 120) << QList<QColor>{red, green, blue, yellow};
+        QTest::newRow("1: as stored") << 1 << QSize(160, 120) << QList<QColor> {red, green, blue, yellow};
         // 6: turn 90° clockwise to view; the stored top row becomes the right column.
-        QTest::newRow("6: turned clockwise") << 6 << QSize(120, 160) << QList<QColor>{blue, red, yellow, green};
-        QTest::newRow("8: turned anticlockwise") << 8 << QSize(120, 160) << QList<QColor>{green, yellow, red, blue};
-        QTest::newRow("3: upside down") << 3 << QSize(160, 120) << QList<QColor>{yellow, blue, green, red};
+        QTest::newRow("6: turned clockwise") << 6 << QSize(120, 160) << QList<QColor> {blue, red, yellow, green};
+        QTest::newRow("8: turned anticlockwise") << 8 << QSize(120, 160) << QList<QColor> {green, yellow, red, blue};
+        QTest::newRow("3: upside down") << 3 << QSize(160, 120) << QList<QColor> {yellow, blue, green, red};
     }
     void exifOrientationStandsThePhotoUpright()
     {
@@ -179,9 +180,9 @@ private Q_SLOTS:
         QCOMPARE(loaded.size(), size);
         const QList<QColor> got = quarterColours(loaded);
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(near(got[i].rgb(), colours[i]), qPrintable(QStringLiteral("quarter %1: %2, expected %3")
-                                                                   .arg(i)
-                                                                   .arg(got[i].name(), colours[i].name())));
+            QVERIFY2(
+                near(got[i].rgb(), colours[i]),
+                qPrintable(QStringLiteral("quarter %1: %2, expected %3").arg(i).arg(got[i].name(), colours[i].name())));
     }
 
     void unreadableFilesAreNamed_data()
@@ -189,14 +190,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("empty file") << QStringLiteral("bos.jpg") << QByteArray() << QStringLiteral("tanınan bir resim biçiminde değil");
+        QTest::newRow("empty file") << QStringLiteral("bos.jpg") << QByteArray()
+                                    << QStringLiteral("tanınan bir resim biçiminde değil");
         QTest::newRow("text named .jpg") << QStringLiteral("not.jpg") << QByteArray("Bu bir resim değil.\n")
                                          << QStringLiteral("tanınan bir resim biçiminde değil");
         QTest::newRow("spreadsheet") << QStringLiteral("kurs.xlsx") << QByteArray("PK\x03\x04 not really a workbook")
                                      << QStringLiteral("tanınan bir resim biçiminde değil");
-        QTest::newRow("JPEG start, then rubbish") << QStringLiteral("bozuk.jpg")
-                                                  << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0garbage garbage garbage", 32)
-                                                  << QStringLiteral("Resim dosyası açılamadı");
+        QTest::newRow("JPEG start, then rubbish")
+            << QStringLiteral("bozuk.jpg") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0garbage garbage garbage", 32)
+            << QStringLiteral("Resim dosyası açılamadı");
     }
     void unreadableFilesAreNamed()
     {

@@ -42,7 +42,8 @@ QImage portrait(QSize size)
     painter.setBrush(QColor(46, 58, 78)); // jacket
     painter.drawRoundedRect(QRectF(w * 0.22, h * 0.62, w * 0.56, h * 0.5), w * 0.2, w * 0.2);
     painter.setBrush(QColor(236, 240, 244)); // collar
-    painter.drawPolygon(QPolygonF({QPointF(w * 0.42, h * 0.62), QPointF(w * 0.58, h * 0.62), QPointF(w * 0.5, h * 0.74)}));
+    painter.drawPolygon(
+        QPolygonF({QPointF(w * 0.42, h * 0.62), QPointF(w * 0.58, h * 0.62), QPointF(w * 0.5, h * 0.74)}));
     painter.setBrush(QColor(222, 178, 146)); // face
     painter.drawEllipse(QRectF(w * 0.39, h * 0.28, w * 0.22, h * 0.36));
     painter.setBrush(QColor(70, 48, 34)); // hair
@@ -174,7 +175,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("Panel2") << QStringLiteral("Panel2") << QStringLiteral("Resim_Form") << QRect(0, 0, 361, 500);
-        QTest::newRow("ImageEnView1") << QStringLiteral("ImageEnView1") << QStringLiteral("Panel2") << QRect(8, 8, 344, 486);
+        QTest::newRow("ImageEnView1") << QStringLiteral("ImageEnView1") << QStringLiteral("Panel2")
+                                      << QRect(8, 8, 344, 486);
         QTest::newRow("Panel3") << QStringLiteral("Panel3") << QStringLiteral("Resim_Form") << QRect(367, 8, 354, 449);
         QTest::newRow("Panel1") << QStringLiteral("Panel1") << QStringLiteral("Resim_Form") << QRect(0, 500, 728, 89);
         QTest::newRow("JvBitBtn5") << QStringLiteral("JvBitBtn5") << QStringLiteral("Panel1") << QRect(277, 6, 75, 65);
@@ -294,12 +296,14 @@ private Q_SLOTS:
         wheel(view, 1);
         QCOMPARE(view->zoom(), 1.08);
         QPointF after = view->pictureAt(middle);
-        QVERIFY2(QLineF(before, after).length() <= 1.5, qPrintable(QStringLiteral("%1, %2").arg(after.x()).arg(after.y())));
+        QVERIFY2(QLineF(before, after).length() <= 1.5,
+                 qPrintable(QStringLiteral("%1, %2").arg(after.x()).arg(after.y())));
 
         wheel(view, -3);
         QVERIFY(std::abs(view->zoom() - 1.0 / (1.08 * 1.08)) < 1e-9);
         after = view->pictureAt(middle);
-        QVERIFY2(QLineF(before, after).length() <= 2, qPrintable(QStringLiteral("%1, %2").arg(after.x()).arg(after.y())));
+        QVERIFY2(QLineF(before, after).length() <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(after.x()).arg(after.y())));
 
         // A fine-grained wheel zooms once its parts add up to a step.
         const double zoom = view->zoom();
@@ -478,7 +482,8 @@ private Q_SLOTS:
             const QColor got = stored.pixelColor(at);
             const QColor expected = picture.pixelColor(at + QPoint(1250, 300));
             QVERIFY2(std::abs(got.red() - expected.red()) + std::abs(got.green() - expected.green())
-                             + std::abs(got.blue() - expected.blue()) < 30,
+                             + std::abs(got.blue() - expected.blue())
+                         < 30,
                      qPrintable(got.name() + QLatin1Char(' ') + expected.name()));
         }
         QVERIFY(table.isNull(1, TraineeTable::RESIM));
