@@ -316,6 +316,33 @@ private Q_SLOTS:
         QVERIFY(std::abs(view->zoom() - zoom * 1.08) < 1e-9);
     }
 
+    // Away from 100 % the picture is resampled, not point-sampled: a one-pixel black and white
+    // checker turns grey when reduced, and an edge between two pixels blends when enlarged.
+    void zoomedDisplayIsResampledSmoothly_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPointF>("picturePoint");
+        QTest::newRow("reduced to 37 %") << 0.37 << QPointF(20, 20);
+        QTest::newRow("reduced to 8 %") << 0.08 << QPointF(20, 20); // the checker is 3 screen pixels
+        QTest::newRow("enlarged to 400 %") << 4.0 << QPointF(1.0, 0.5); // the edge of pixels 0 and 1
+    }
+    void zoomedDisplayIsResampledSmoothly()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QPointF, picturePoint);
+        open(portrait(QSize(900, 1140)));
+        PictureCropView *view = form->ImageEnView1;
+        view->setZoom(zoom);
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        QCoreApplication::processEvents();
+        const QImage shown = view->viewport()->grab().toImage();
+        const QPoint at = (view->viewportAt(picturePoint) * shown.devicePixelRatio()).toPoint();
+        const QColor colour = shown.pixelColor(at);
+        QVERIFY2(colour.red() > 60 && colour.red() < 200 && std::abs(colour.red() - colour.blue()) < 20,
+                 qPrintable(colour.name()));
+    }
+
     // The selection is measured in the picture's pixels: a drag 300 picture pixels wide gives
     // 380 high whatever the zoom.
     void dragOf300PicturePixelsIs380High_data()
