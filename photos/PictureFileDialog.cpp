@@ -2,12 +2,14 @@
 
 #include "PictureFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 PictureFileDialog::PictureFileDialog(QWidget *parent)
@@ -50,6 +52,9 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
         layout()->addWidget(pane);
 
     resize(860, 500);
+    // The first time, the user's pictures folder; afterwards the dialog keeps the last folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    setDirectory(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
 
     connect(this, &QFileDialog::currentChanged, this, &PictureFileDialog::showPreview);
 }
