@@ -7,6 +7,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class PictureFileDialog;
 class AccountDataset;
 class ReportDataset;
 class TraineeDataset;
@@ -60,6 +61,13 @@ public:
 
     // Kapat: asks before ending the program.
     void JvBitBtn5Click();
+
+    // The picture dialog of the photo step, with a preview of the picture under the cursor.
+    PictureFileDialog *const OpenPictureDialog1;
+    // A double-click on a grid row: asks for a picture and opens the crop dialog, which
+    // stores the cropped photo in that row. A file that is not a readable picture is named in
+    // an error box and no crop dialog opens.
+    void cxGrid1DBTableView1CellDblClick();
 
 protected:
     // The frame's close box ends the program without a question.
