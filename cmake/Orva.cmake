@@ -7,7 +7,8 @@ function(orva_program_file target file)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${out}
     DEPENDS ${file}
-    COMMENT "Program folder: ${name}")
+    COMMENT "Program folder: ${name}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${out})
   install(FILES ${file} DESTINATION .)
 endfunction()
