@@ -307,7 +307,7 @@ QImage cardBackground()
         p.save();
         p.setClipPath(shape);
         // A red band along the top and a navy one along the bottom.
-        p.fillRect(QRectF(front.left(), front.top(), front.width(), 1.4), emblemRed);
+        p.fillRect(QRectF(front.left(), front.top(), front.width(), 0.9), emblemRed);
         p.fillRect(QRectF(front.left(), front.bottom() - 2.0, front.width(), 2.0), navy);
         p.fillRect(QRectF(front.left(), front.bottom() - 2.45, front.width(), 0.25), emblemRed);
         p.restore();
@@ -380,20 +380,26 @@ QImage cardBackground()
                              QStringLiteral("Bu kartın sahibi, İlkyardım Yönetmeliği kapsamında verilen ilkyardım "
                                             "eğitimini başarıyla tamamlamış olup ilkyardımcı olarak görev yapmaya "
                                             "yetkilidir."),
-                             canvas.font(sans, 5.0), navy, Qt::AlignJustify);
+                             canvas.font(sans, 5.5), navy, Qt::AlignJustify);
         y = canvas.paragraph(QRectF(left, y + 0.2, width, 10),
                              QStringLiteral("The holder of this card has completed the first aid training given "
                                             "under the First Aid Regulation and is authorised to act as a first "
                                             "aider."),
-                             canvas.font(sans, 4.3, false, true), slate, Qt::AlignJustify);
+                             canvas.font(sans, 4.6, false, true), slate, Qt::AlignJustify);
         y = canvas.paragraph(QRectF(left, y + 1.0, width, 10),
                              QStringLiteral("Bu kart İl Sağlık Müdürlüğünün onayı ile düzenlenmiştir; geçerlilik "
                                             "tarihine kadar geçerlidir."),
-                             canvas.font(sans, 5.0, true), navy, Qt::AlignJustify);
-        canvas.paragraph(QRectF(left, y + 0.2, width, 10),
-                         QStringLiteral("Issued with the approval of the Provincial Health Directorate; valid until "
-                                        "the expiry date."),
-                         canvas.font(sans, 4.3, false, true), slate, Qt::AlignJustify);
+                             canvas.font(sans, 5.5, true), navy, Qt::AlignJustify);
+        y = canvas.paragraph(QRectF(left, y + 0.2, width, 10),
+                             QStringLiteral("Issued with the approval of the Provincial Health Directorate; valid "
+                                            "until the expiry date."),
+                             canvas.font(sans, 4.6, false, true), slate, Qt::AlignJustify);
+        // A rule between the texts and the expiry date, where there is room for one.
+        const double rule = (y + expiryTop) / 2;
+        if (rule > y + 0.8) {
+            p.setPen(pen(cardOutline, 0.15));
+            p.drawLine(QPointF(left + 12.0, rule), QPointF(left + width - 12.0, rule));
+        }
 
         // Expiry date: the label ends just before the value.
         const double expiryBaseline = baseline(expiryTop, expiryPoints);
@@ -530,23 +536,20 @@ QImage certificateFrame()
         p.setPen(pen(gold, 0.3));
         p.drawRect(box.adjusted(1.0, 1.0, -1.0, -1.0));
         const QPointF c = box.center();
-        // A hypotrochoid rosette.
-        QPainterPath rosette;
-        const double R = 3.0, r = 1.8, d = 2.4;
-        for (int step = 0; step <= 1800; ++step) {
-            const double t = 2 * M_PI * 9 * step / 1800.0;
-            const QPointF point(c.x() + (R - r) * std::cos(t) + d * std::cos((R - r) / r * t),
-                                c.y() + (R - r) * std::sin(t) - d * std::sin((R - r) / r * t));
-            if (step == 0)
-                rosette.moveTo(point);
-            else
-                rosette.lineTo(point);
+        // A rosette of crossed ellipses.
+        p.setPen(pen(maroon, 0.17));
+        for (int petal = 0; petal < 12; ++petal) {
+            p.save();
+            p.translate(c);
+            p.rotate(petal * 15.0);
+            p.drawEllipse(QRectF(-4.1, -1.15, 8.2, 2.3));
+            p.restore();
         }
-        p.setPen(pen(maroon, 0.16));
-        p.drawPath(rosette);
+        p.setPen(pen(gold, 0.25));
+        p.drawEllipse(c, 4.55, 4.55);
         p.setBrush(gold);
         p.setPen(Qt::NoPen);
-        p.drawEllipse(c, 0.6, 0.6);
+        p.drawEllipse(c, 0.9, 0.9);
         p.setBrush(Qt::NoBrush);
     }
 
@@ -632,8 +635,6 @@ QImage watermark()
     p.setPen(pen(ink, 0.6));
     p.drawEllipse(centre, radius - 3.0, radius - 3.0);
     p.drawEllipse(centre, radius - 14.0, radius - 14.0);
-    p.setPen(pen(ink, 1.4));
-    p.drawEllipse(centre, radius - 15.6, radius - 15.6);
 
     const QFont ring = canvas.font(serif, 24.0, true);
     drawCircularText(canvas, centre, radius - 8.5, QStringLiteral("İLKYARDIM EĞİTİMİ"), ring, ink, true);
