@@ -9,6 +9,8 @@
 #include "SpreadsheetImport.h"
 #include "Frm_Tasarim_Form.h"
 #include "ReportDataset.h"
+#include "StandardLayouts.h"
+#include "TemplateFile.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
@@ -210,6 +212,18 @@ void TAna_Form::JvBitBtn7Click()
 {
     auto *chooser = new TTasarim_Form(reportDatasets(), this);
     chooser->exec();
+}
+
+const ReportTemplate &TAna_Form::standardDesign(int index) const
+{
+    std::optional<ReportTemplate> &design = m_standardDesigns.at(size_t(index));
+    if (!design) {
+        ReportTemplate loaded;
+        const QString file = StandardLayouts::fileName(StandardLayouts::all().at(index));
+        TemplateFile::load(loaded, QDir(OrvaApp::programFolder()).filePath(file));
+        design = std::move(loaded);
+    }
+    return *design;
 }
 
 void TAna_Form::closeEvent(QCloseEvent *event)
