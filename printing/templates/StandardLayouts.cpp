@@ -154,10 +154,11 @@ struct Certificate
     }
     ReportObject heading() const
     {
-        // −7.8 px at 96 dpi: the empty lines stand closer than a full line.
+        // −2.06375 mm, i.e. −7.8 px at 96 dpi, as the file stores it: lines stand closer than the
+        // font's own line height.
         return text(QStringLiteral("Memo1"), QRectF(32.0, 30.0, 214.0, 25.0),
                     QStringLiteral("T.C.\n\nİSTANBUL VALİLİĞİ\n\nİL SAĞLIK MÜDÜRLÜĞÜ"),
-                    font(times, 12.0, true, false, turkish), {TextAlignment::Centre, -7.8 * 25.4 / 96.0, {}});
+                    font(times, 12.0, true, false, turkish), {TextAlignment::Centre, -2.06375, {}});
     }
     ReportObject title(const QString &caption) const
     {

@@ -390,7 +390,23 @@ private Q_SLOTS:
 
     void filesHoldTheDesigns()
     {
-        // The delivered files are what the layouts' model builds from the same pictures.
+        // The delivered files are what the layouts' model builds from the same pictures: none
+        // was edited after the build wrote it.
+        auto embedded = [&](Layout layout, const QString &name) {
+            for (const ReportObject &object : objectsOf(layout)) {
+                if (object.name == name)
+                    return std::get<PictureObject>(object.content).data;
+            }
+            return QByteArray();
+        };
+        StandardLayouts::Pictures pictures;
+        pictures.cardBackground = embedded(Layout::IdentityCards, QStringLiteral("Picture1"));
+        pictures.certificateFrame = embedded(Layout::FirstAiderCertificate, QStringLiteral("Picture1"));
+        pictures.logo = embedded(Layout::FirstAiderCertificate, QStringLiteral("Picture2"));
+        pictures.watermark = embedded(Layout::FirstAiderCertificate, QStringLiteral("Picture3"));
+        for (const Layout layout : StandardLayouts::all())
+            QVERIFY(StandardLayouts::build(layout, pictures) == m_templates.value(layout));
+
         for (const Layout layout : StandardLayouts::all()) {
             const ReportTemplate &file = m_templates.value(layout);
             QCOMPARE(file.script, QStringLiteral("begin\n\nend."));
