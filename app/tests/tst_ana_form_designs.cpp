@@ -25,7 +25,8 @@ private Q_SLOTS:
         const QList<StandardLayouts::Layout> layouts = StandardLayouts::all();
         for (int i = 0; i < 4; ++i) {
             ReportTemplate file;
-            QVERIFY(TemplateFile::load(file, QStringLiteral(ORVA_PROGRAM_DIR "/") + StandardLayouts::fileName(layouts[i])));
+            QVERIFY(
+                TemplateFile::load(file, QStringLiteral(ORVA_PROGRAM_DIR "/") + StandardLayouts::fileName(layouts[i])));
             QVERIFY(!designs[i]->isEmpty());
             QVERIFY(*designs[i] == file);
         }

@@ -414,7 +414,8 @@ QImage cardBackground()
         p.setPen(pen(navy, 0.25));
         const QRectF marks = qrZone.adjusted(0.3, 0.3, -0.3, -0.3);
         const double arm = 1.6;
-        for (const QPointF &cornerPoint : {marks.topLeft(), marks.topRight(), marks.bottomLeft(), marks.bottomRight()}) {
+        for (const QPointF &cornerPoint :
+             {marks.topLeft(), marks.topRight(), marks.bottomLeft(), marks.bottomRight()}) {
             const double dx = cornerPoint.x() < marks.center().x() ? arm : -arm;
             const double dy = cornerPoint.y() < marks.center().y() ? arm : -arm;
             p.drawLine(cornerPoint, cornerPoint + QPointF(dx, 0));
@@ -438,12 +439,12 @@ QImage cardBackground()
                     Qt::AlignHCenter);
         canvas.text(directorCentre, 45.9, QStringLiteral("Provincial Health Director"),
                     canvas.font(sans, 4.2, false, true), slate, Qt::AlignHCenter);
-        canvas.text(directorCentre, 36.6, QStringLiteral("ONAY / APPROVAL"), canvas.font(sans, 4.2, true),
-                    cardOutline, Qt::AlignHCenter);
+        canvas.text(directorCentre, 36.6, QStringLiteral("ONAY / APPROVAL"), canvas.font(sans, 4.2, true), cardOutline,
+                    Qt::AlignHCenter);
 
         // The verification link's label, over the link.
-        canvas.text(linkLeft + textInsetLeft, linkTop - 0.75, QStringLiteral("Doğrulama Bağlantısı / Verification Link:"),
-                    canvas.font(sans, 4.4, true), navy);
+        canvas.text(linkLeft + textInsetLeft, linkTop - 0.75,
+                    QStringLiteral("Doğrulama Bağlantısı / Verification Link:"), canvas.font(sans, 4.4, true), navy);
     }
 
     // Outlines last, so nothing covers them.

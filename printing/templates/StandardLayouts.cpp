@@ -96,39 +96,39 @@ ReportTemplate identityCards(const Pictures &pictures)
     using namespace Card;
     const FontStyle value = font(arial, valuePoints, true);
     const FontStyle small = font(arial, expiryPoints, true);
-    return report(page(
-        PageOrientation::Portrait, QMarginsF(10.0, 5.0, 10.0, 5.0), bandHeight,
-        {fixedPicture(QStringLiteral("Picture1"), QRectF(0.0, 0.0, 190.0, 88.0), pictures.cardBackground, true),
-         text(QStringLiteral("Memo1"), QRectF(valueLeft, tcTop, 25.0, 4.0), QStringLiteral("[frxDBDataset1.\"TC\"]"),
-              value),
-         text(QStringLiteral("Memo2"), QRectF(valueLeft, nameTop, 47.0, 5.0),
-              QStringLiteral("[frxDBDataset1.\"ISIM\"]"), value),
-         {QStringLiteral("Barcode2D2"), QRectF(qrLeft, qrTop, qrSide, qrSide),
-          QrCodeObject {QStringLiteral("<frxDBDataset1.\"DOGRULAMAKODU\">")}},
-         text(QStringLiteral("Memo3"), QRectF(valueLeft, documentNumberTop, 44.0, 5.0),
-              QStringLiteral("[frxDBDataset1.\"SERTIFIKANO\"]"), value),
-         text(QStringLiteral("Memo4"), QRectF(valueLeft, issueDateTop, 45.0, 5.0),
-              QStringLiteral("[frxDBDataset1.\"VERTARIH\"]"), value,
-              {TextAlignment::Left, 0.5, QStringLiteral("dd.mm.yyyy")}),
-         text(QStringLiteral("Memo5"), QRectF(expiryLeft, expiryTop, 34.0, 5.0),
-              QStringLiteral("[frxDBDataset1.\"GECTARIH\"]"), small,
-              {TextAlignment::Left, 0.5, QStringLiteral("dd.mm.yyyy")}),
-         [] {
-             PictureObject photo;
-             photo.dataset = QStringLiteral("frxDBDataset1");
-             photo.field = QStringLiteral("RESIM");
-             photo.smooth = true;
-             return ReportObject {QStringLiteral("Picture2"), QRectF(photoLeft, photoTop, photoWidth, photoHeight),
-                                  photo};
-         }(),
-         text(QStringLiteral("Memo8"), QRectF(directorLeft, directorTop, directorWidth, 8.0),
-              QStringLiteral("[frxDBDataset2.\"IL_SAG_MUD1\"]\n[frxDBDataset2.\"IL_SAG_MUD2\"]\n"
-                             "[frxDBDataset2.\"IL_SAG_MUD3\"]"),
-              font(arial, 5.0, true), {TextAlignment::Centre, 0.4, {}}),
-         text(QStringLiteral("Memo7"), QRectF(valueLeft, centreTop, 50.0, 5.0),
-              QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), font(arial, centrePoints, true)),
-         text(QStringLiteral("Memo9"), QRectF(linkLeft, linkTop, 84.0, 5.0),
-              QStringLiteral("[frxDBDataset1.\"DOGRULAMAKODU\"]"), font(arial, 5.0, false))}));
+    return report(
+        page(PageOrientation::Portrait, QMarginsF(10.0, 5.0, 10.0, 5.0), bandHeight,
+             {fixedPicture(QStringLiteral("Picture1"), QRectF(0.0, 0.0, 190.0, 88.0), pictures.cardBackground, true),
+              text(QStringLiteral("Memo1"), QRectF(valueLeft, tcTop, 25.0, 4.0),
+                   QStringLiteral("[frxDBDataset1.\"TC\"]"), value),
+              text(QStringLiteral("Memo2"), QRectF(valueLeft, nameTop, 47.0, 5.0),
+                   QStringLiteral("[frxDBDataset1.\"ISIM\"]"), value),
+              {QStringLiteral("Barcode2D2"), QRectF(qrLeft, qrTop, qrSide, qrSide),
+               QrCodeObject {QStringLiteral("<frxDBDataset1.\"DOGRULAMAKODU\">")}},
+              text(QStringLiteral("Memo3"), QRectF(valueLeft, documentNumberTop, 44.0, 5.0),
+                   QStringLiteral("[frxDBDataset1.\"SERTIFIKANO\"]"), value),
+              text(QStringLiteral("Memo4"), QRectF(valueLeft, issueDateTop, 45.0, 5.0),
+                   QStringLiteral("[frxDBDataset1.\"VERTARIH\"]"), value,
+                   {TextAlignment::Left, 0.5, QStringLiteral("dd.mm.yyyy")}),
+              text(QStringLiteral("Memo5"), QRectF(expiryLeft, expiryTop, 34.0, 5.0),
+                   QStringLiteral("[frxDBDataset1.\"GECTARIH\"]"), small,
+                   {TextAlignment::Left, 0.5, QStringLiteral("dd.mm.yyyy")}),
+              [] {
+                  PictureObject photo;
+                  photo.dataset = QStringLiteral("frxDBDataset1");
+                  photo.field = QStringLiteral("RESIM");
+                  photo.smooth = true;
+                  return ReportObject {QStringLiteral("Picture2"), QRectF(photoLeft, photoTop, photoWidth, photoHeight),
+                                       photo};
+              }(),
+              text(QStringLiteral("Memo8"), QRectF(directorLeft, directorTop, directorWidth, 8.0),
+                   QStringLiteral("[frxDBDataset2.\"IL_SAG_MUD1\"]\n[frxDBDataset2.\"IL_SAG_MUD2\"]\n"
+                                  "[frxDBDataset2.\"IL_SAG_MUD3\"]"),
+                   font(arial, 5.0, true), {TextAlignment::Centre, 0.4, {}}),
+              text(QStringLiteral("Memo7"), QRectF(valueLeft, centreTop, 50.0, 5.0),
+                   QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), font(arial, centrePoints, true)),
+              text(QStringLiteral("Memo9"), QRectF(linkLeft, linkTop, 84.0, 5.0),
+                   QStringLiteral("[frxDBDataset1.\"DOGRULAMAKODU\"]"), font(arial, 5.0, false))}));
 }
 
 QString formattedDate(const char *field)
@@ -263,8 +263,8 @@ ReportTemplate refresherCertificate(const Pictures &pictures)
          c.accountLine(QStringLiteral("Memo7"), QRectF(107.0, 132.0, 64.0, 5.0), "IL_SAG_MUD2"),
          c.accountLine(QStringLiteral("Memo8"), QRectF(107.0, 137.0, 64.0, 5.0), "IL_SAG_MUD3"), c.verification(),
          c.documentNumber(), c.validity(), c.directorate(QStringLiteral("Memo11"), QRectF(113.0, 121.0, 52.0, 5.0)),
-         centred(QStringLiteral("Memo12"), QRectF(36.0, 127.0, 66.0, 5.0), QStringLiteral("[frxDBDataset1.\"EGITIMCI\"]"),
-                 c.plainItalic),
+         centred(QStringLiteral("Memo12"), QRectF(36.0, 127.0, 66.0, 5.0),
+                 QStringLiteral("[frxDBDataset1.\"EGITIMCI\"]"), c.plainItalic),
          c.logo(pictures, QRectF(43.0, 26.0, 36.0, 20.0)), c.watermark(pictures, QRectF(91.0, 34.0, 97.0, 102.0))});
 }
 

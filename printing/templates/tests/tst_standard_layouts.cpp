@@ -176,9 +176,15 @@ private:
             {QStringLiteral("Memo3"), {33, 35, 44, 5}, TextAlignment::Left, 0, cardValue(row, Field::SERTIFIKANO)},
             {QStringLiteral("Memo4"), {33, 40.5, 45, 5}, TextAlignment::Left, 0, cardValue(row, Field::VERTARIH)},
             {QStringLiteral("Memo5"), {137, 26.9, 34, 5}, TextAlignment::Left, 0, cardValue(row, Field::GECTARIH)},
-            {QStringLiteral("Memo8"), {148, 46.7, 25, 8}, TextAlignment::Centre, 5 * mmPerPoint * sansLineEm + 0.4,
+            {QStringLiteral("Memo8"),
+             {148, 46.7, 25, 8},
+             TextAlignment::Centre,
+             5 * mmPerPoint * sansLineEm + 0.4,
              QStringLiteral("Uzm. Dr. Ayşe KAYA | İl Sağlık Müdürü | İSTANBUL")},
-            {QStringLiteral("Memo7"), {33, 46, 50, 5}, TextAlignment::Left, 0,
+            {QStringLiteral("Memo7"),
+             {33, 46, 50, 5},
+             TextAlignment::Left,
+             0,
              QStringLiteral("ORVA İLKYARDIM EĞİTİM MERKEZİ")},
             {QStringLiteral("Memo9"), {105, 53, 84, 5}, TextAlignment::Left, 0, cardValue(row, Field::DOGRULAMAKODU)},
         };
@@ -188,32 +194,59 @@ private:
     {
         const double headingPitch = 12 * mmPerPoint * serifLineEm - 7.8 * 25.4 / 96;
         QList<Placed> texts = {
-            {QStringLiteral("Memo1"), {32, 30, 214, 25}, TextAlignment::Centre, headingPitch,
+            {QStringLiteral("Memo1"),
+             {32, 30, 214, 25},
+             TextAlignment::Centre,
+             headingPitch,
              QStringLiteral("T.C. |  | İSTANBUL VALİLİĞİ |  | İL SAĞLIK MÜDÜRLÜĞÜ")},
-            {QStringLiteral("Memo2"), {32, 78, 214, 5}, TextAlignment::Centre, 0,
+            {QStringLiteral("Memo2"),
+             {32, 78, 214, 5},
+             TextAlignment::Centre,
+             0,
              layout == Layout::AedCertificate ? QStringLiteral("OTOMATİK EKSTERNAL DEFİBRİLATÖR (OED) EĞİTİM BELGESİ")
                                               : QStringLiteral("İLKYARDIMCI BELGESİ")},
             {QStringLiteral("Rich1"), {32, 89, 214, 5}, TextAlignment::Centre, 0, QStringLiteral("Sayın ") + name},
-            {QStringLiteral("Memo9"), {0, 173, 277, 5}, TextAlignment::Centre, 0,
+            {QStringLiteral("Memo9"),
+             {0, 173, 277, 5},
+             TextAlignment::Centre,
+             0,
              QStringLiteral("Belgeyi Doğrulamak için:: https://dogrula.orva.example/belge?k=7F3A-19C2")},
-            {QStringLiteral("Memo10"), {37, 60, 76, 5}, TextAlignment::Left, 0,
+            {QStringLiteral("Memo10"),
+             {37, 60, 76, 5},
+             TextAlignment::Left,
+             0,
              QStringLiteral("Belge No : 34-2020-00001")},
         };
         if (layout != Layout::AedCertificate)
-            texts.append({QStringLiteral("Rich3"), {37, 67, 125, 5}, TextAlignment::Left, 0,
+            texts.append({QStringLiteral("Rich3"),
+                          {37, 67, 125, 5},
+                          TextAlignment::Left,
+                          0,
                           QStringLiteral("Belge Geçerlilik Tarihi : 05/11/2023")});
         if (layout == Layout::RefresherCertificate) {
             texts += {
                 {QStringLiteral("Memo3"), {54, 121, 30, 5}, TextAlignment::Centre, 0, QStringLiteral("Eğitimci")},
-                {QStringLiteral("Memo4"), {173, 127, 62, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo4"),
+                 {173, 127, 62, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("Dr. Mehmet YILMAZ")},
                 {QStringLiteral("Memo5"), {177, 121, 54, 5}, TextAlignment::Centre, 0, QStringLiteral("Mesul Müdür")},
-                {QStringLiteral("Memo6"), {107, 127, 64, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo6"),
+                 {107, 127, 64, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("Uzm. Dr. Ayşe KAYA")},
-                {QStringLiteral("Memo7"), {107, 132, 64, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo7"),
+                 {107, 132, 64, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("İl Sağlık Müdürü")},
                 {QStringLiteral("Memo8"), {107, 137, 64, 5}, TextAlignment::Centre, 0, QStringLiteral("İSTANBUL")},
-                {QStringLiteral("Memo11"), {113, 121, 52, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo11"),
+                 {113, 121, 52, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("İl Sağlık Müdürlüğü")},
                 // The trainer's name is empty in every row: nothing prints under "Eğitimci".
                 {QStringLiteral("Memo12"), {36, 127, 66, 5}, TextAlignment::Centre, 0, QString()},
@@ -221,13 +254,25 @@ private:
         } else {
             texts += {
                 {QStringLiteral("Memo3"), {56, 121, 30, 5}, TextAlignment::Centre, 0, QStringLiteral("Mesul Müdür")},
-                {QStringLiteral("Memo4"), {33, 127, 76, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo4"),
+                 {33, 127, 76, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("Dr. Mehmet YILMAZ")},
-                {QStringLiteral("Memo5"), {181, 121, 54, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo5"),
+                 {181, 121, 54, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("İl Sağlık Müdürlüğü")},
-                {QStringLiteral("Memo6"), {176, 127, 64, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo6"),
+                 {176, 127, 64, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("Uzm. Dr. Ayşe KAYA")},
-                {QStringLiteral("Memo7"), {176, 132, 64, 5}, TextAlignment::Centre, 0,
+                {QStringLiteral("Memo7"),
+                 {176, 132, 64, 5},
+                 TextAlignment::Centre,
+                 0,
                  QStringLiteral("İl Sağlık Müdürü")},
                 {QStringLiteral("Memo8"), {176, 137, 64, 5}, TextAlignment::Centre, 0, QStringLiteral("İSTANBUL")},
             };
@@ -350,9 +395,11 @@ private Q_SLOTS:
             QVERIFY2(TemplateFile::load(report, layoutFile(layout)), qPrintable(layoutFile(layout)));
             m_templates.insert(layout, report);
         }
-        m_printed.insert(Layout::IdentityCards, print(Layout::IdentityCards, m_cardRows, QStringLiteral("layout-kimlik-karti")));
-        m_printed.insert(Layout::FirstAiderCertificate,
-                         print(Layout::FirstAiderCertificate, m_pairRows, QStringLiteral("layout-ilkyardimci-belgesi")));
+        m_printed.insert(Layout::IdentityCards,
+                         print(Layout::IdentityCards, m_cardRows, QStringLiteral("layout-kimlik-karti")));
+        m_printed.insert(
+            Layout::FirstAiderCertificate,
+            print(Layout::FirstAiderCertificate, m_pairRows, QStringLiteral("layout-ilkyardimci-belgesi")));
         m_printed.insert(Layout::RefresherCertificate,
                          print(Layout::RefresherCertificate, m_pairRows, QStringLiteral("layout-guncelleme-belgesi")));
         m_printed.insert(Layout::AedCertificate,
@@ -362,8 +409,8 @@ private Q_SLOTS:
     void everyProgramFolderTemplateSurvivesASaveAndLoad_data()
     {
         QTest::addColumn<QString>("path");
-        const QFileInfoList files = QDir(QStringLiteral(ORVA_PROGRAM_DIR))
-                                        .entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+        const QFileInfoList files =
+            QDir(QStringLiteral(ORVA_PROGRAM_DIR)).entryInfoList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
         for (const Layout layout : StandardLayouts::all())
             QVERIFY(files.contains(QFileInfo(layoutFile(layout))));
         for (const QFileInfo &file : files)
@@ -435,33 +482,33 @@ private Q_SLOTS:
         QTest::addColumn<Layout>("layout");
         QTest::addColumn<QStringList>("objects"); // name@left,top,width,height
         QTest::newRow("cards") << Layout::IdentityCards
-                               << QStringList {"Picture1@0,0,190,88",     "Memo1@33,24,25,4",
-                                               "Memo2@33,29.5,47,5",      "Barcode2D2@106,35,14.2,14.2",
-                                               "Memo3@33,35,44,5",        "Memo4@33,40.5,45,5",
-                                               "Memo5@137,26.9,34,5",     "Picture2@67,2.5,15.7,19.5",
-                                               "Memo8@148,46.7,25,8",     "Memo7@33,46,50,5",
+                               << QStringList {"Picture1@0,0,190,88", "Memo1@33,24,25,4",
+                                               "Memo2@33,29.5,47,5",  "Barcode2D2@106,35,14.2,14.2",
+                                               "Memo3@33,35,44,5",    "Memo4@33,40.5,45,5",
+                                               "Memo5@137,26.9,34,5", "Picture2@67,2.5,15.7,19.5",
+                                               "Memo8@148,46.7,25,8", "Memo7@33,46,50,5",
                                                "Memo9@105,53,84,5"};
         const QStringList common = {"Picture1@14,0,250,173", "Memo1@32,30,214,25", "Memo2@32,78,214,5",
-                                    "Rich1@32,89,214,5",     "Rich2@37,101,200,18"};
+                                    "Rich1@32,89,214,5", "Rich2@37,101,200,18"};
         QTest::newRow("first-aider") << Layout::FirstAiderCertificate
                                      << common
-                + QStringList {"Memo3@56,121,30,5",   "Memo4@33,127,76,5",   "Memo5@181,121,54,5",
-                               "Memo6@176,127,64,5",  "Memo7@176,132,64,5",  "Memo8@176,137,64,5",
-                               "Memo9@0,173,277,5",   "Memo10@37,60,76,5",   "Rich3@37,67,125,5",
+                + QStringList {"Memo3@56,121,30,5",    "Memo4@33,127,76,5",     "Memo5@181,121,54,5",
+                               "Memo6@176,127,64,5",   "Memo7@176,132,64,5",    "Memo8@176,137,64,5",
+                               "Memo9@0,173,277,5",    "Memo10@37,60,76,5",     "Rich3@37,67,125,5",
                                "Picture2@44,26,27,19", "Picture3@83,34,118,113"};
         QTest::newRow("refresher") << Layout::RefresherCertificate
                                    << common
-                + QStringList {"Memo3@54,121,30,5",    "Memo4@173,127,62,5",   "Memo5@177,121,54,5",
-                               "Memo6@107,127,64,5",   "Memo7@107,132,64,5",   "Memo8@107,137,64,5",
-                               "Memo9@0,173,277,5",    "Memo10@37,60,76,5",    "Rich3@37,67,125,5",
-                               "Memo11@113,121,52,5",  "Memo12@36,127,66,5",   "Picture2@43,26,36,20",
+                + QStringList {"Memo3@54,121,30,5",    "Memo4@173,127,62,5", "Memo5@177,121,54,5",
+                               "Memo6@107,127,64,5",   "Memo7@107,132,64,5", "Memo8@107,137,64,5",
+                               "Memo9@0,173,277,5",    "Memo10@37,60,76,5",  "Rich3@37,67,125,5",
+                               "Memo11@113,121,52,5",  "Memo12@36,127,66,5", "Picture2@43,26,36,20",
                                "Picture3@91,34,97,102"};
         QTest::newRow("AED") << Layout::AedCertificate
-                             << common
-                + QStringList {"Memo3@56,121,30,5",   "Memo4@33,127,76,5",   "Memo5@181,121,54,5",
-                               "Memo6@176,127,64,5",  "Memo7@176,132,64,5",  "Memo8@176,137,64,5",
-                               "Memo9@0,173,277,5",   "Memo10@37,60,76,5",   "Picture2@49,25,38,22",
-                               "Picture3@85,32,113,108"};
+                             << common + QStringList {"Memo3@56,121,30,5",    "Memo4@33,127,76,5",
+                                                      "Memo5@181,121,54,5",   "Memo6@176,127,64,5",
+                                                      "Memo7@176,132,64,5",   "Memo8@176,137,64,5",
+                                                      "Memo9@0,173,277,5",    "Memo10@37,60,76,5",
+                                                      "Picture2@49,25,38,22", "Picture3@85,32,113,108"};
     }
 
     void objectsInTheirOrderAndPlaces()
@@ -487,50 +534,69 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("content");
         const Layout c = Layout::IdentityCards;
-        QTest::newRow("card TC") << c << "Memo1" << "Arial 7 b left 0.5 DEFAULT" << "[frxDBDataset1.\"TC\"]";
-        QTest::newRow("card name") << c << "Memo2" << "Arial 7 b left 0.5 DEFAULT" << "[frxDBDataset1.\"ISIM\"]";
-        QTest::newRow("card number") << c << "Memo3" << "Arial 7 b left 0.5 DEFAULT"
+        QTest::newRow("card TC") << c << "Memo1"
+                                 << "Arial 7 b left 0.5 DEFAULT"
+                                 << "[frxDBDataset1.\"TC\"]";
+        QTest::newRow("card name") << c << "Memo2"
+                                   << "Arial 7 b left 0.5 DEFAULT"
+                                   << "[frxDBDataset1.\"ISIM\"]";
+        QTest::newRow("card number") << c << "Memo3"
+                                     << "Arial 7 b left 0.5 DEFAULT"
                                      << "[frxDBDataset1.\"SERTIFIKANO\"]";
-        QTest::newRow("card issued") << c << "Memo4" << "Arial 7 b left 0.5 DEFAULT dd.mm.yyyy"
+        QTest::newRow("card issued") << c << "Memo4"
+                                     << "Arial 7 b left 0.5 DEFAULT dd.mm.yyyy"
                                      << "[frxDBDataset1.\"VERTARIH\"]";
-        QTest::newRow("card expiry") << c << "Memo5" << "Arial 6 b left 0.5 DEFAULT dd.mm.yyyy"
+        QTest::newRow("card expiry") << c << "Memo5"
+                                     << "Arial 6 b left 0.5 DEFAULT dd.mm.yyyy"
                                      << "[frxDBDataset1.\"GECTARIH\"]";
-        QTest::newRow("card director") << c << "Memo8" << "Arial 5 b center 0.4 DEFAULT"
+        QTest::newRow("card director") << c << "Memo8"
+                                       << "Arial 5 b center 0.4 DEFAULT"
                                        << "[frxDBDataset2.\"IL_SAG_MUD1\"]\n[frxDBDataset2.\"IL_SAG_MUD2\"]\n"
                                           "[frxDBDataset2.\"IL_SAG_MUD3\"]";
-        QTest::newRow("card centre") << c << "Memo7" << "Arial 6 b left 0.5 DEFAULT"
+        QTest::newRow("card centre") << c << "Memo7"
+                                     << "Arial 6 b left 0.5 DEFAULT"
                                      << "[frxDBDataset2.\"KURS_ADI\"]";
-        QTest::newRow("card link") << c << "Memo9" << "Arial 5 - left 0.5 DEFAULT"
+        QTest::newRow("card link") << c << "Memo9"
+                                   << "Arial 5 - left 0.5 DEFAULT"
                                    << "[frxDBDataset1.\"DOGRULAMAKODU\"]";
         for (const Layout layout :
              {Layout::FirstAiderCertificate, Layout::RefresherCertificate, Layout::AedCertificate}) {
             const QByteArray tag = QByteArray::number(int(layout));
             const bool refresher = layout == Layout::RefresherCertificate;
-            QTest::newRow("heading " + tag) << layout << "Memo1" << "Times New Roman 12 b center -2.06375 TURKISH"
+            QTest::newRow("heading " + tag) << layout << "Memo1"
+                                            << "Times New Roman 12 b center -2.06375 TURKISH"
                                             << "T.C.\n\nİSTANBUL VALİLİĞİ\n\nİL SAĞLIK MÜDÜRLÜĞÜ";
             QTest::newRow("title " + tag)
-                << layout << "Memo2" << "Times New Roman 12 bi center 0.5 TURKISH"
+                << layout << "Memo2"
+                << "Times New Roman 12 bi center 0.5 TURKISH"
                 << (layout == Layout::AedCertificate ? "OTOMATİK EKSTERNAL DEFİBRİLATÖR (OED) EĞİTİM BELGESİ"
                                                      : "İLKYARDIMCI BELGESİ");
-            QTest::newRow("left caption " + tag) << layout << "Memo3" << "Times New Roman 12 bi center 0.5 TURKISH"
-                                                 << (refresher ? "Eğitimci" : "Mesul Müdür");
-            QTest::newRow("manager " + tag) << layout << "Memo4" << "Times New Roman 12 i center 0.5 TURKISH"
+            QTest::newRow("left caption " + tag)
+                << layout << "Memo3"
+                << "Times New Roman 12 bi center 0.5 TURKISH" << (refresher ? "Eğitimci" : "Mesul Müdür");
+            QTest::newRow("manager " + tag) << layout << "Memo4"
+                                            << "Times New Roman 12 i center 0.5 TURKISH"
                                             << "[frxDBDataset2.\"MESUL_MUDUR\"]";
-            QTest::newRow("right caption " + tag) << layout << "Memo5" << "Times New Roman 12 bi center 0.5 TURKISH"
-                                                  << (refresher ? "Mesul Müdür" : "İl Sağlık Müdürlüğü");
+            QTest::newRow("right caption " + tag)
+                << layout << "Memo5"
+                << "Times New Roman 12 bi center 0.5 TURKISH" << (refresher ? "Mesul Müdür" : "İl Sağlık Müdürlüğü");
             for (int line = 1; line <= 3; ++line)
                 QTest::newRow(("director " + QByteArray::number(line) + " " + tag).constData())
                     << layout << QStringLiteral("Memo%1").arg(5 + line) << "Times New Roman 12 i center 0.5 TURKISH"
                     << QStringLiteral("[frxDBDataset2.\"IL_SAG_MUD%1\"]").arg(line);
-            QTest::newRow("verification " + tag) << layout << "Memo9" << "Times New Roman 8 - center 0.5 DEFAULT"
+            QTest::newRow("verification " + tag) << layout << "Memo9"
+                                                 << "Times New Roman 8 - center 0.5 DEFAULT"
                                                  << "Belgeyi Doğrulamak için:: [frxDBDataset1.\"DOGRULAMAKODU\"]";
-            QTest::newRow("number " + tag) << layout << "Memo10" << "Times New Roman 12 bi left 0.5 DEFAULT"
+            QTest::newRow("number " + tag) << layout << "Memo10"
+                                           << "Times New Roman 12 bi left 0.5 DEFAULT"
                                            << "Belge No :  [frxDBDataset1.\"SERTIFIKANO\"]";
         }
         QTest::newRow("refresher directorate") << Layout::RefresherCertificate << "Memo11"
-                                               << "Times New Roman 12 bi center 0.5 TURKISH" << "İl Sağlık Müdürlüğü";
+                                               << "Times New Roman 12 bi center 0.5 TURKISH"
+                                               << "İl Sağlık Müdürlüğü";
         QTest::newRow("refresher trainer") << Layout::RefresherCertificate << "Memo12"
-                                           << "Times New Roman 12 i center 0.5 DEFAULT" << "[frxDBDataset1.\"EGITIMCI\"]";
+                                           << "Times New Roman 12 i center 0.5 DEFAULT"
+                                           << "[frxDBDataset1.\"EGITIMCI\"]";
     }
 
     void textFormats()
@@ -549,7 +615,8 @@ private Q_SLOTS:
         QString found = QStringLiteral("%1 %2 %3 %4 %5 %6")
                             .arg(text->font.family)
                             .arg(text->font.points)
-                            .arg(QLatin1String(text->font.bold ? (text->font.italic ? "bi" : "b") : (text->font.italic ? "i" : "-")))
+                            .arg(QLatin1String(text->font.bold ? (text->font.italic ? "bi" : "b")
+                                                               : (text->font.italic ? "i" : "-")))
                             .arg(QLatin1String(alignments[int(text->alignment)]))
                             .arg(text->lineSpacing)
                             .arg(text->font.charset);
@@ -568,34 +635,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("alignment");
         QTest::addColumn<QStringList>("spans"); // bold spans marked with a leading '*'
-        const QString start = QStringLiteral("[FormatDateTime ('dd\"/\"mm\"/\"yyyy', <frxDBDataset1.\"EGITIMBASTAR\">)]");
+        const QString start =
+            QStringLiteral("[FormatDateTime ('dd\"/\"mm\"/\"yyyy', <frxDBDataset1.\"EGITIMBASTAR\">)]");
         const QString end = QStringLiteral("[FormatDateTime ('dd\"/\"mm\"/\"yyyy', <frxDBDataset1.\"EGITIMBITTAR\">)]");
         const QString expiry = QStringLiteral("[FormatDateTime ('dd\"/\"mm\"/\"yyyy', <frxDBDataset1.\"GECTARIH\">)]");
         const QString provider = QStringLiteral("*[<frxDBDataset2.\"KURS_ADI\">]");
         for (const Layout layout :
              {Layout::FirstAiderCertificate, Layout::RefresherCertificate, Layout::AedCertificate}) {
             const QByteArray tag = QByteArray::number(int(layout));
-            QTest::newRow("greeting " + tag)
-                << layout << "Rich1" << "center" << QStringList {"Sayın  ", "*[frxDBDataset1.\"ISIM\"]"};
+            QTest::newRow("greeting " + tag) << layout << "Rich1"
+                                             << "center" << QStringList {"Sayın  ", "*[frxDBDataset1.\"ISIM\"]"};
             if (layout != Layout::AedCertificate)
-                QTest::newRow("validity " + tag) << layout << "Rich3" << "left"
-                                                 << QStringList {"*Belge Geçerlilik Tarihi :  " + expiry};
+                QTest::newRow("validity " + tag) << layout << "Rich3"
+                                                 << "left" << QStringList {"*Belge Geçerlilik Tarihi :  " + expiry};
         }
-        QTest::newRow("first-aider body")
-            << Layout::FirstAiderCertificate << "Rich2" << "justify"
-            << QStringList {"İlkyardım Yönetmeliği kapsamında  ", "*" + start + " - " + end + "  ",
-                            "tarihleri arasında ", provider, "  tarafından düzenlenen   ",
-                            "*İLKYARDIM EĞİTİMİ  +  OED   ", "programını başarı ile bitirerek ", "*İLKYARDIMCI",
-                            " olmaya hak kazanmıştır."};
-        QTest::newRow("refresher body")
-            << Layout::RefresherCertificate << "Rich2" << "justify"
-            << QStringList {"İlkyardım Yönetmeliği kapsamında  ", "*" + start + " - " + end + "  ",
-                            "tarihleri arasında, ", provider, "  tarafından düzenlenen ",
-                            "*İLKYARDIM GÜNCELLEME + OED ",
-                            "eğitim programına katılarak ilkyardımcı belgesi süresi uzatılmıştır."};
-        QTest::newRow("AED body") << Layout::AedCertificate << "Rich2" << "justify"
-                                  << QStringList {"İlkyardım Yönetmeliği kapsamında  ", "*" + start + " ",
-                                                  "tarihinde, ", provider, "  tarafından düzenlenen   ",
+        QTest::newRow("first-aider body") << Layout::FirstAiderCertificate << "Rich2"
+                                          << "justify"
+                                          << QStringList {"İlkyardım Yönetmeliği kapsamında  ",
+                                                          "*" + start + " - " + end + "  ",
+                                                          "tarihleri arasında ",
+                                                          provider,
+                                                          "  tarafından düzenlenen   ",
+                                                          "*İLKYARDIM EĞİTİMİ  +  OED   ",
+                                                          "programını başarı ile bitirerek ",
+                                                          "*İLKYARDIMCI",
+                                                          " olmaya hak kazanmıştır."};
+        QTest::newRow("refresher body") << Layout::RefresherCertificate << "Rich2"
+                                        << "justify"
+                                        << QStringList {
+                                               "İlkyardım Yönetmeliği kapsamında  ",
+                                               "*" + start + " - " + end + "  ",
+                                               "tarihleri arasında, ",
+                                               provider,
+                                               "  tarafından düzenlenen ",
+                                               "*İLKYARDIM GÜNCELLEME + OED ",
+                                               "eğitim programına katılarak ilkyardımcı belgesi süresi uzatılmıştır."};
+        QTest::newRow("AED body") << Layout::AedCertificate << "Rich2"
+                                  << "justify"
+                                  << QStringList {"İlkyardım Yönetmeliği kapsamında  ",
+                                                  "*" + start + " ",
+                                                  "tarihinde, ",
+                                                  provider,
+                                                  "  tarafından düzenlenen   ",
                                                   "*OTOMATİK EKSTERNAL DEFİBRİLATÖR EĞİTİMİ  ",
                                                   "programını başarı ile tamamlamıştır."};
     }
@@ -703,8 +784,9 @@ private Q_SLOTS:
             if (pageTexts(printed.words[1]).contains(tc))
                 second.append(tc);
         }
-        QCOMPARE(first, (QStringList {cardValue(0, Field::TC), cardValue(2, Field::TC), cardValue(3, Field::TC),
-                                      cardValue(4, Field::TC), cardValue(5, Field::TC)}));
+        QCOMPARE(first,
+                 (QStringList {cardValue(0, Field::TC), cardValue(2, Field::TC), cardValue(3, Field::TC),
+                               cardValue(4, Field::TC), cardValue(5, Field::TC)}));
         QCOMPARE(second, QStringList {cardValue(6, Field::TC)});
     }
 
@@ -730,14 +812,15 @@ private Q_SLOTS:
             PageRenderer().renderImage(m_printed.value(Layout::IdentityCards).prepared.pages.at(sheet), checkDpi);
         const QRectF box = QRectF(106, 35, 14.2, 14.2).translated(bandOrigin(Layout::IdentityCards, band));
         // 14.2 mm wide whatever the length of the code, its height following.
-        const QRectF dark = pixelBounds(image, box.adjusted(-1.5, -1.5, 1.5, 1.5), [](QRgb p) { return qGray(p) < 60; });
+        const QRectF dark =
+            pixelBounds(image, box.adjusted(-1.5, -1.5, 1.5, 1.5), [](QRgb p) { return qGray(p) < 60; });
         QVERIFY2(qAbs(dark.width() - 14.2) <= 0.1 && qAbs(dark.height() - 14.2) <= 0.1,
                  qPrintable(QStringLiteral("%1 × %2 mm").arg(dark.width()).arg(dark.height())));
         // Scanned where it is printed, with the card round it.
         const double pxPerMm = checkDpi / 25.4;
-        const QImage crop = image.copy(QRectF(box.adjusted(-6, -6, 6, 6).topLeft() * pxPerMm,
-                                              box.adjusted(-6, -6, 6, 6).size() * pxPerMm)
-                                           .toAlignedRect());
+        const QImage crop = image.copy(
+            QRectF(box.adjusted(-6, -6, 6, 6).topLeft() * pxPerMm, box.adjusted(-6, -6, 6, 6).size() * pxPerMm)
+                .toAlignedRect());
         QCOMPARE(decodeQr(crop, QStringLiteral("orva-layout-qr-%1.png").arg(row)),
                  QStringList {m_cards.value(row, Field::DOGRULAMAKODU).toString()});
     }
@@ -757,8 +840,8 @@ private Q_SLOTS:
 
         // The second card's trainee has no photo: the frame is there, empty and white inside.
         const QRectF empty = box.translated(0, 57.4);
-        QVERIFY(pixelBounds(image, empty.adjusted(0.3, 0.3, -0.3, -0.3), [](QRgb p) { return qGray(p) < 235; })
-                    .isNull());
+        QVERIFY(
+            pixelBounds(image, empty.adjusted(0.3, 0.3, -0.3, -0.3), [](QRgb p) { return qGray(p) < 235; }).isNull());
         const QRectF frame = pixelBounds(image, empty.adjusted(-1, -1, 1, 1), [](QRgb p) { return qGray(p) < 120; });
         QVERIFY2(frame.contains(empty.adjusted(0.1, 0.1, -0.5, -0.1)),
                  qPrintable(QStringLiteral("frame %1,%2 %3×%4")
@@ -822,10 +905,9 @@ private Q_SLOTS:
             const Printed &printed = m_printed.value(layout);
             for (const QList<Word> &page : printed.words) {
                 const QString text = pageTexts(page).join(QLatin1Char(' '));
-                for (const QString &centre :
-                     {QStringLiteral("ORVA İLKYARDIM EĞİTİM MERKEZİ"), QStringLiteral("Dr. Mehmet YILMAZ"),
-                      QStringLiteral("Uzm. Dr. Ayşe KAYA"), QStringLiteral("İl Sağlık Müdürü"),
-                      QStringLiteral("İSTANBUL")})
+                for (const QString &centre : {QStringLiteral("ORVA İLKYARDIM EĞİTİM MERKEZİ"),
+                                              QStringLiteral("Dr. Mehmet YILMAZ"), QStringLiteral("Uzm. Dr. Ayşe KAYA"),
+                                              QStringLiteral("İl Sağlık Müdürü"), QStringLiteral("İSTANBUL")})
                     QVERIFY2(text.contains(centre), qPrintable(centre + QStringLiteral(" missing: ") + text));
             }
         }
