@@ -2,16 +2,18 @@
 
 #include "ColumnMapping.h"
 #include "Fonts.h"
-#include "Frm_Ayarlar_Form.h"
 #include "Frm_About_Form.h"
+#include "Frm_Ayarlar_Form.h"
 #include "Frm_Resim_Form.h"
+#include "Frm_Tasarim_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "PictureFile.h"
 #include "PictureFileDialog.h"
-#include "SpreadsheetImport.h"
-#include "Frm_Tasarim_Form.h"
 #include "ReportDataset.h"
+#include "SpreadsheetImport.h"
+#include "StandardLayouts.h"
+#include "TemplateFile.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
@@ -227,6 +229,18 @@ void TAna_Form::cxGrid1DBTableView1CellDblClick()
     auto *dialog = new TResim_Form(FDMemTable1, this);
     dialog->setPicture(picture);
     dialog->exec();
+}
+
+const ReportTemplate &TAna_Form::standardDesign(int index) const
+{
+    std::optional<ReportTemplate> &design = m_standardDesigns.at(size_t(index));
+    if (!design) {
+        ReportTemplate loaded;
+        const QString file = StandardLayouts::fileName(StandardLayouts::all().at(index));
+        TemplateFile::load(loaded, QDir(OrvaApp::programFolder()).filePath(file));
+        design = std::move(loaded);
+    }
+    return *design;
 }
 
 void TAna_Form::closeEvent(QCloseEvent *event)

@@ -352,6 +352,13 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
     m_view->setFocus();
 }
 
+ReportPreview::~ReportPreview()
+{
+    // The page box loses the focus while the toolbar is torn down and reports an edit then,
+    // when the page view may already be gone: stop listening first.
+    disconnect(m_pageNumber, nullptr, this, nullptr);
+}
+
 void ReportPreview::prepare()
 {
     // Prepared before the old pages are dropped, so a failure leaves the preview as it was.
