@@ -354,10 +354,9 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
 
 ReportPreview::~ReportPreview()
 {
-    // Children still signal while they are torn down (the page number box reports its value
-    // when it loses focus); by then this window's own members are gone.
-    for (QObject *child : findChildren<QObject *>())
-        QObject::disconnect(child, nullptr, this, nullptr);
+    // The page box loses the focus while the toolbar is torn down and reports an edit then,
+    // when the page view may already be gone: stop listening first.
+    disconnect(m_pageNumber, nullptr, this, nullptr);
 }
 
 void ReportPreview::prepare()
