@@ -244,6 +244,9 @@ DesignerCanvas::Handle DesignerCanvas::handleAt(QPointF point) const
     if (!m_selection.isValid())
         return NoHandle;
     const QRectF box = widgetBox(m_selection);
+    // Well inside the box is a move even where a small box's handles overlap it.
+    if (box.adjusted(3, 3, -3, -3).contains(point))
+        return Inside;
     const QList<QRectF> handles = handleRects(box);
     for (int i = 0; i < handles.size(); ++i) {
         if (handles[i].adjusted(-2, -2, 2, 2).contains(point))

@@ -320,6 +320,25 @@ void TemplateDesigner::updatePageSelector()
     m_pageSelector->setVisible(pages > 1);
 }
 
+void TemplateDesigner::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_zoomChosen)
+        return;
+    m_zoomChosen = true;
+    // A landscape certificate is wider than the view at 100 %: start at the largest step that
+    // shows the whole width, but not below 50 %.
+    const QSize needed = m_canvas->sizeHint();
+    const double fit = m_canvas->zoom() * m_scroll->viewport()->width() / std::max(1, needed.width());
+    double zoom = 0.5;
+    for (int i = 0; i < m_zoom->count(); ++i) {
+        const double step = m_zoom->itemData(i).toDouble();
+        if (step <= std::min(1.0, fit))
+            zoom = std::max(zoom, step);
+    }
+    zoomTo(zoom);
+}
+
 void TemplateDesigner::zoomTo(double zoom)
 {
     m_canvas->setZoom(zoom);

@@ -74,6 +74,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QAction *action(const char *name, const QString &text, const QKeySequence &shortcut, std::function<void()> command);
@@ -100,4 +101,5 @@ private:
     QCheckBox *m_snap;
     QLabel *m_status;
     QPointF m_pointer; // on the sheet, millimetres
+    bool m_zoomChosen = false;
 };

@@ -30,6 +30,7 @@
 using namespace DesignerFixtures;
 
 Q_DECLARE_METATYPE(ObjectRef)
+Q_DECLARE_METATYPE(RichTextObject)
 
 namespace {
 
@@ -513,14 +514,38 @@ private Q_SLOTS:
         designer.close();
     }
 
+    void richTextSurvivesTheEditor_data()
+    {
+        QTest::addColumn<RichTextObject>("rich");
+        QList<QPair<QString, ReportTemplate>> sources {{QStringLiteral("every kind"), everyKind()}};
+        for (const QString &path : programTemplates())
+            sources.append({QFileInfo(path).fileName(), loaded(path)});
+        for (const auto &[name, report] : sources) {
+            for (const ReportPage &page : report.pages) {
+                for (const DataBand &band : page.bands) {
+                    for (const ReportObject &object : band.objects) {
+                        if (const auto *rich = std::get_if<RichTextObject>(&object.content))
+                            QTest::newRow(qPrintable(name + QLatin1Char(' ') + object.name)) << *rich;
+                    }
+                }
+            }
+        }
+    }
+
+    void richTextSurvivesTheEditor()
+    {
+        // Spans, fonts and paragraph alignment come back from the editor as they went in, so
+        // that showing a rich text never changes it.
+        QFETCH(RichTextObject, rich);
+        QTextDocument document;
+        richTextToDocument(rich, document);
+        QVERIFY(documentToRichText(document) == rich.paragraphs);
+    }
+
     void richTextEditing()
     {
         const ReportTemplate report = everyKind();
         const auto &rich = std::get<RichTextObject>(report.pages[1].bands[0].objects[1].content);
-        // Untouched formatting survives the editor both ways.
-        QTextDocument document;
-        richTextToDocument(rich, document);
-        QVERIFY(documentToRichText(document) == rich.paragraphs);
 
         TemplateDesigner designer(report, QString(), datasets());
         show(designer);
@@ -587,14 +612,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("grab");
         QTest::addColumn<ObjectRef>("select");
+        QTest::addColumn<int>("zoomStep"); // an entry of the zoom box; -1: as the designer chose
         QTest::newRow("card fixture") << m_dir.filePath(QStringLiteral("kart-kaynak.fr3"))
-                                      << "designer_card_fixture.png" << ObjectRef {0, 0, 1};
+                                      << "designer_card_fixture.png" << ObjectRef {0, 0, 1} << -1;
         QTest::newRow("rich text") << m_dir.filePath(QStringLiteral("her-tur.fr3")) << "designer_rich_text.png"
-                                   << ObjectRef {1, 0, 1};
-        for (const QString &path : programTemplates())
+                                   << ObjectRef {1, 0, 1} << -1;
+        for (const QString &path : programTemplates()) {
+            const QString name = QFileInfo(path).completeBaseName();
             QTest::newRow(qPrintable(QFileInfo(path).fileName()))
-                << path << QStringLiteral("designer_%1.png").arg(QFileInfo(path).completeBaseName())
-                << firstText(loaded(path));
+                << path << QStringLiteral("designer_%1.png").arg(name) << firstText(loaded(path)) << -1;
+            // The card sheet at 150 %, where its small texts are read.
+            if (loaded(path).pages.at(0).settings.orientation == PageOrientation::Portrait)
+                QTest::newRow(qPrintable(QFileInfo(path).fileName() + QStringLiteral(" 150%")))
+                    << path << QStringLiteral("designer_%1_150.png").arg(name) << firstText(loaded(path)) << 4;
+        }
     }
 
     void grabs()
@@ -602,6 +633,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, grab);
         QFETCH(ObjectRef, select);
+        QFETCH(int, zoomStep);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("grabs are taken on the X server run");
         const ReportTemplate report = loaded(source);
@@ -611,6 +643,12 @@ private Q_SLOTS:
             auto *pages = child<QComboBox>(&designer, "pageSelector");
             pages->setCurrentIndex(select.page);
             Q_EMIT pages->activated(select.page);
+        }
+        if (zoomStep >= 0) {
+            auto *zoom = child<QComboBox>(&designer, "zoomBox");
+            zoom->setCurrentIndex(zoomStep);
+            Q_EMIT zoom->activated(zoomStep);
+            QCOMPARE(designer.canvas()->zoom(), 1.5);
         }
         tabTo(designer, select);
         QTest::qWait(50);
