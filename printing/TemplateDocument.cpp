@@ -252,11 +252,39 @@ void TemplateDocument::reset(const ReportTemplate &report, const QString &path)
     notifyChanged({});
 }
 
+namespace {
+
+// XML cannot hold control characters other than tab and line breaks: the writer would drop
+// them without a word, so the file would differ from the design.
+void checkCharacters(const QString &text, const QString &where)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+            throw OrvaError(QStringLiteral("%1: metinde dosyaya yazılamayan bir denetim karakteri var (U+%2).")
+                                .arg(where)
+                                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    }
+}
+
+} // namespace
+
 void TemplateDocument::validate() const
 {
     for (const ReportPage &page : m_report.pages) {
         for (const DataBand &band : page.bands) {
+            checkCharacters(band.filter, band.name);
             for (const ReportObject &object : band.objects) {
+                const QString where = QStringLiteral("%1.%2").arg(band.name, object.name);
+                if (const auto *text = std::get_if<TextObject>(&object.content))
+                    checkCharacters(text->text, where);
+                if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
+                    for (const RichParagraph &paragraph : rich->paragraphs) {
+                        for (const RichSpan &span : paragraph.spans)
+                            checkCharacters(span.text, where);
+                    }
+                }
+                if (const auto *qr = std::get_if<QrCodeObject>(&object.content))
+                    checkCharacters(qr->expression, where);
                 const auto *picture = std::get_if<PictureObject>(&object.content);
                 if (!picture)
                     continue;

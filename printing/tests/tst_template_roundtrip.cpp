@@ -110,20 +110,35 @@ private Q_SLOTS:
         }
     }
 
-    void saveRefusesAPictureWithoutSource()
+    void saveRefusesWhatCannotBeReadBack_data()
     {
-        ReportTemplate report = cardLayout();
-        std::get<PictureObject>(report.pages[0].bands[0].objects[0].content) = PictureObject();
+        QTest::addColumn<ReportTemplate>("report");
+        QTest::addColumn<QString>("message");
+        ReportTemplate empty = cardLayout();
+        std::get<PictureObject>(empty.pages[0].bands[0].objects[0].content) = PictureObject();
+        QTest::newRow("picture without file or field")
+            << empty << QStringLiteral("MasterData1.Picture1: resim için bir dosya ya da bir veri alanı seçilmeli.");
+        ReportTemplate control = cardLayout();
+        std::get<TextObject>(control.pages[0].bands[0].objects[1].content).text = QStringLiteral("a\x01"
+                                                                                                 "b");
+        QTest::newRow("control character")
+            << control
+            << QStringLiteral("MasterData1.Memo1: metinde dosyaya yazılamayan bir denetim karakteri var (U+0001).");
+    }
+
+    void saveRefusesWhatCannotBeReadBack()
+    {
+        QFETCH(ReportTemplate, report);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Bos.fr3"));
         TemplateDocument document;
         document.reset(report, path);
         try {
             document.save(path);
-            QFAIL("saved a picture that could not be read back");
+            QFAIL("saved a template that could not be read back as it is");
         } catch (const OrvaError &error) {
-            QCOMPARE(error.message(),
-                     QStringLiteral("MasterData1.Picture1: resim için bir dosya ya da bir veri alanı seçilmeli."));
+            QCOMPARE(error.message(), message);
         }
         QVERIFY(!QFileInfo::exists(path));
     }
