@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QGroupBox>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -511,6 +512,72 @@ private Q_SLOTS:
             trigger(designer, "actionUndo");
         QVERIFY(designer.document()->report() == original);
         QVERIFY(!designer.isWindowModified());
+        designer.close();
+    }
+
+    void pictureQrAndParagraphProperties()
+    {
+        MessageBoxSpy boxes;
+        const QString path = copyOf(m_dir.filePath(QStringLiteral("kart-kaynak.fr3")), QStringLiteral("ozellik.fr3"));
+        const ReportTemplate original = loaded(path);
+        TemplateDesigner designer(original, path, datasets());
+        show(designer);
+        ObjectPanel *panel = designer.objectPanel();
+        const auto object = [&](int index) {
+            return designer.document()->report().pages[0].bands[0].objects[size_t(index)];
+        };
+
+        // The background picture: its box follows the picture's proportions (1272 × 370 px).
+        tabTo(designer, {0, 0, 0});
+        QVERIFY(panel->pictureGroup->isVisible());
+        QVERIFY(!panel->fontGroup->isVisible());
+        QTest::mouseClick(panel->fitBoxToPicture, Qt::LeftButton);
+        QCOMPARE(object(0).box, QRectF(0, 0, 190, 55.27));
+        // Bound to a field instead: the stored picture goes, an undo brings it back.
+        panel->pictureSource->setCurrentIndex(1);
+        Q_EMIT panel->pictureSource->activated(1);
+        const auto &bound = std::get<PictureObject>(object(0).content);
+        QVERIFY(bound.isFieldPicture() && bound.data.isEmpty());
+        QCOMPARE(bound.dataset + QLatin1Char('.') + bound.field, panel->pictureField->currentText());
+        // And back to a file, picked in the dialog.
+        whenModal<QFileDialog>([this](QFileDialog *dialog) { chooseFile(dialog, m_pngPath); });
+        panel->pictureSource->setCurrentIndex(0);
+        Q_EMIT panel->pictureSource->activated(0);
+        QCOMPARE(std::get<PictureObject>(object(0).content).image.size(), QSize(120, 60));
+        trigger(designer, "actionUndo");
+        trigger(designer, "actionUndo");
+        QVERIFY(std::get<PictureObject>(object(0).content)
+                == std::get<PictureObject>(original.pages[0].bands[0].objects[0].content));
+
+        // The QR code takes a field from the picker as a bare reference.
+        tabTo(designer, {0, 0, 3});
+        QVERIFY(panel->qrExpression->isVisible());
+        panel->fieldPicker->setCurrentText(QStringLiteral("frxDBDataset1.SERTIFIKANO"));
+        QTest::mouseClick(panel->insertFieldButton, Qt::LeftButton);
+        QCOMPARE(std::get<QrCodeObject>(object(3).content).expression,
+                 QStringLiteral("<frxDBDataset1.\"SERTIFIKANO\">"));
+
+        // A date text: centred, another date format, more line spacing.
+        tabTo(designer, {0, 0, 5});
+        panel->alignment->setCurrentIndex(panel->alignment->findData(int(TextAlignment::Centre)));
+        panel->dateFormat->setFocus();
+        panel->dateFormat->lineEdit()->selectAll();
+        QTest::keyClicks(panel->dateFormat->lineEdit(), QStringLiteral("d mmmm yyyy"));
+        typeInto(panel->lineSpacing, 1.25);
+        const auto &date = std::get<TextObject>(object(5).content);
+        QCOMPARE(date.alignment, TextAlignment::Centre);
+        QCOMPARE(date.dateFormat, QStringLiteral("d mmmm yyyy"));
+        QCOMPARE(date.lineSpacing, 1.25);
+        // Fitting the box, the QR field, alignment, format and spacing: the two undone picture
+        // steps are gone, and the typed format is one step however many letters it took.
+        QCOMPARE(designer.document()->undoStack()->count(), 5);
+
+        trigger(designer, "actionSave");
+        const ReportTemplate saved = loaded(path);
+        QVERIFY(saved == designer.document()->report());
+        QCOMPARE(std::get<TextObject>(saved.pages[0].bands[0].objects[5].content).dateFormat,
+                 QStringLiteral("d mmmm yyyy"));
+        QVERIFY(boxes.boxes().isEmpty());
         designer.close();
     }
 
