@@ -54,10 +54,13 @@ const ReportPage *DesignerCanvas::page() const
 
 void DesignerCanvas::setPageIndex(int page)
 {
+    const bool changed = page != m_page;
     m_page = page;
     m_band = 0;
     setSelection({});
     invalidate();
+    if (changed)
+        Q_EMIT currentBandChanged(m_band);
 }
 
 void DesignerCanvas::setZoom(double zoom)

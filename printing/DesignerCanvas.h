@@ -53,6 +53,7 @@ public:
 
 Q_SIGNALS:
     void selectionChanged(ObjectRef ref);
+    // The band, or the page and its first band, that new objects and the band settings go to.
     void currentBandChanged(int band);
     // Where the mouse is on the sheet, millimetres; for the status line.
     void pointerMoved(QPointF sheetMm);
