@@ -125,7 +125,7 @@ void TestDatabase::addAccount(const QString &userName, const QString &password, 
 {
     exec(QStringLiteral("INSERT INTO KIMLIK_LISANS (USER_NAME, PASS, KURS_ADI, MESUL_MUDUR, ADRES, TELEFON, IL_SAG_MUD1, "
                         "IL_SAG_MUD2, IL_SAG_MUD3, MAIL_ADRESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {userName, PasswordHash(password), centre, manager, address, QStringLiteral("0312 111 22 33"),
+         {userName.isNull() ? QString(QLatin1String("")) : userName, PasswordHash(password), centre, manager, address, QStringLiteral("0312 111 22 33"),
           QStringLiteral("Dr. Ali Veli"), QStringLiteral("İl Sağlık Müdürü"), QStringLiteral("Üçüncü satır"),
           QStringLiteral("merkez@example.org")});
 }
