@@ -128,9 +128,15 @@ QString AccountDatabase::tableDefinition(ConnectionSettings::Server server)
 {
     QString id;
     switch (server) {
-    case ConnectionSettings::Server::SqlServer: id = QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY"); break;
-    case ConnectionSettings::Server::PostgreSql: id = QStringLiteral("INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY"); break;
-    case ConnectionSettings::Server::Sqlite: id = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); break;
+    case ConnectionSettings::Server::SqlServer:
+        id = QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY");
+        break;
+    case ConnectionSettings::Server::PostgreSql:
+        id = QStringLiteral("INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+        break;
+    case ConnectionSettings::Server::Sqlite:
+        id = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        break;
     }
     return QStringLiteral("CREATE TABLE KIMLIK_LISANS (ID %1, USER_NAME VARCHAR(20), PASS VARCHAR(256), "
                           "KURS_ADI VARCHAR(150), MESUL_MUDUR VARCHAR(40), ADRES VARCHAR(150), TELEFON VARCHAR(15), "
@@ -177,10 +183,12 @@ void AccountDatabase::open()
     if (m_settings.server == ConnectionSettings::Server::Sqlite && !QFileInfo::exists(m_settings.file))
         // SQLite would quietly create an empty file; a wrong path in the connection file is
         // an error the operator must see.
-        throw OrvaError(failure(QStringLiteral("Veritabanına bağlanılamadı."), QStringLiteral("Veritabanı dosyası bulunamadı.")));
+        throw OrvaError(
+            failure(QStringLiteral("Veritabanına bağlanılamadı."), QStringLiteral("Veritabanı dosyası bulunamadı.")));
     if (!database.isValid())
-        throw OrvaError(failure(QStringLiteral("Veritabanına bağlanılamadı."),
-                                QStringLiteral("Qt veritabanı sürücüsü %1 yüklenemedi.").arg(m_settings.qtDriverName())));
+        throw OrvaError(
+            failure(QStringLiteral("Veritabanına bağlanılamadı."),
+                    QStringLiteral("Qt veritabanı sürücüsü %1 yüklenemedi.").arg(m_settings.qtDriverName())));
     if (!database.open())
         throw OrvaError(failure(QStringLiteral("Veritabanına bağlanılamadı."), sqlErrorText(database.lastError())));
 }
@@ -200,7 +208,8 @@ void AccountDatabase::createEmbeddedDatabase()
     QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
     if (!file.open())
         throw OrvaError(failure(QStringLiteral("Veritabanı oluşturulamadı."),
-                                QStringLiteral("\"%1\" klasörüne yazılamıyor: %2").arg(QDir::toNativeSeparators(folder), file.errorString())));
+                                QStringLiteral("\"%1\" klasörüne yazılamıyor: %2")
+                                    .arg(QDir::toNativeSeparators(folder), file.errorString())));
     file.close();
 
     // Built under a temporary name and put in place in one step, so no start ever finds a
@@ -227,8 +236,9 @@ void AccountDatabase::createEmbeddedDatabase()
                     error = sqlErrorText(query.lastError());
             };
             run(tableDefinition(ConnectionSettings::Server::Sqlite), {});
-            run(QStringLiteral("INSERT INTO KIMLIK_LISANS (USER_NAME, PASS, KURS_ADI, MESUL_MUDUR, ADRES, TELEFON, "
-                               "IL_SAG_MUD1, IL_SAG_MUD2, IL_SAG_MUD3, MAIL_ADRESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            run(QStringLiteral(
+                    "INSERT INTO KIMLIK_LISANS (USER_NAME, PASS, KURS_ADI, MESUL_MUDUR, ADRES, TELEFON, "
+                    "IL_SAG_MUD1, IL_SAG_MUD2, IL_SAG_MUD3, MAIL_ADRESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {demoUserName(), PasswordHash(demoPassword()), QStringLiteral("ÖRNEK İLK YARDIM EĞİTİM MERKEZİ"),
                  QStringLiteral("AYŞE YILMAZ"), QStringLiteral("Atatürk Bulvarı No: 1 Çankaya / ANKARA"),
                  QStringLiteral("0312 000 00 00"), QStringLiteral("Dr. MEHMET KAYA"),
@@ -289,8 +299,9 @@ void AccountDatabase::closeIfConnectionLost()
 
 bool AccountDatabase::checkAccount(const QString &userName, const QString &passwordHash)
 {
-    QSqlQuery query = execute(QStringLiteral("SELECT USER_NAME, PASS FROM KIMLIK_LISANS WHERE USER_NAME = ? AND PASS = ?"),
-                              {userName, passwordHash}, QStringLiteral("Kullanıcı adı ve şifre denetlenemedi."));
+    QSqlQuery query =
+        execute(QStringLiteral("SELECT USER_NAME, PASS FROM KIMLIK_LISANS WHERE USER_NAME = ? AND PASS = ?"),
+                {userName, passwordHash}, QStringLiteral("Kullanıcı adı ve şifre denetlenemedi."));
     return query.next();
 }
 
@@ -309,7 +320,8 @@ void AccountDatabase::reopenAccount()
 
 int AccountDatabase::updateAccount(const AccountChanges &changes)
 {
-    QString statement = QStringLiteral("update KIMLIK_LISANS set ADRES=?, TELEFON=?, IL_SAG_MUD1=?, IL_SAG_MUD2=?, IL_SAG_MUD3=?");
+    QString statement =
+        QStringLiteral("update KIMLIK_LISANS set ADRES=?, TELEFON=?, IL_SAG_MUD1=?, IL_SAG_MUD2=?, IL_SAG_MUD3=?");
     QVariantList values = {changes.address, changes.telephone, changes.director1, changes.director2, changes.director3};
     if (changes.passwordHash) {
         statement += QStringLiteral(", PASS=?");

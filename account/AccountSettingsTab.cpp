@@ -96,12 +96,16 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
 {
     setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
 
-    const QList<QPair<QString, int>> labels = {
-        {QStringLiteral("Eğitim Merkezi Adı :"), 32},   {QStringLiteral("Mesul Müdür :"), 59},
-        {QStringLiteral("Adres :"), 86},                {QStringLiteral("Telefon Numarası :"), 113},
-        {QStringLiteral("İl Sağlık Müdürü :"), 140},    {QStringLiteral("İl Sağ. Müd. 2. Satır :"), 167},
-        {QStringLiteral("İl Sağ. Müd. 3. Satır :"), 194}, {QStringLiteral("Kullanıcı Adı :"), 220},
-        {QStringLiteral("Kullanıcı Şifresi :"), 247},   {QStringLiteral("Şifre Tekrarı :"), 274}};
+    const QList<QPair<QString, int>> labels = {{QStringLiteral("Eğitim Merkezi Adı :"), 32},
+                                               {QStringLiteral("Mesul Müdür :"), 59},
+                                               {QStringLiteral("Adres :"), 86},
+                                               {QStringLiteral("Telefon Numarası :"), 113},
+                                               {QStringLiteral("İl Sağlık Müdürü :"), 140},
+                                               {QStringLiteral("İl Sağ. Müd. 2. Satır :"), 167},
+                                               {QStringLiteral("İl Sağ. Müd. 3. Satır :"), 194},
+                                               {QStringLiteral("Kullanıcı Adı :"), 220},
+                                               {QStringLiteral("Kullanıcı Şifresi :"), 247},
+                                               {QStringLiteral("Şifre Tekrarı :"), 274}};
     int number = 1;
     for (const auto &[caption, top] : labels) {
         const QByteArray name = "cxLabel" + QByteArray::number(number++);
@@ -127,10 +131,10 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
     setTabOrder(Edit1, Edit2);
 
     const AccountRow row = m_database ? m_database->DataSource2->row() : AccountRow();
-    const QList<QPair<QLineEdit *, const char *>> fields = {
-        {cxTextEdit1, "KURS_ADI"},    {cxTextEdit2, "MESUL_MUDUR"}, {cxTextEdit3, "ADRES"},
-        {cxTextEdit4, "TELEFON"},     {cxTextEdit5, "IL_SAG_MUD1"}, {cxTextEdit6, "IL_SAG_MUD2"},
-        {cxTextEdit7, "IL_SAG_MUD3"}, {cxTextEdit8, "USER_NAME"}};
+    const QList<QPair<QLineEdit *, const char *>> fields = {{cxTextEdit1, "KURS_ADI"},    {cxTextEdit2, "MESUL_MUDUR"},
+                                                            {cxTextEdit3, "ADRES"},       {cxTextEdit4, "TELEFON"},
+                                                            {cxTextEdit5, "IL_SAG_MUD1"}, {cxTextEdit6, "IL_SAG_MUD2"},
+                                                            {cxTextEdit7, "IL_SAG_MUD3"}, {cxTextEdit8, "USER_NAME"}};
     for (const auto &[edit, column] : fields) {
         edit->setText(row.value(QLatin1String(column)));
         edit->setCursorPosition(0);
@@ -144,7 +148,8 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
 bool AccountSettingsTab::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Image3 && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && Image3->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && Image3->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
         Image3Click();
         return true;
     }

@@ -15,7 +15,10 @@ const int maximumTimeoutSeconds = 600;
 QString fileError(const QString &path, int line, const QString &what)
 {
     if (line > 0)
-        return QStringLiteral("Veritabanı bağlantı dosyası \"%1\", satır %2: %3").arg(QDir::toNativeSeparators(path)).arg(line).arg(what);
+        return QStringLiteral("Veritabanı bağlantı dosyası \"%1\", satır %2: %3")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(line)
+            .arg(what);
     return QStringLiteral("Veritabanı bağlantı dosyası \"%1\": %2").arg(QDir::toNativeSeparators(path), what);
 }
 
@@ -56,9 +59,12 @@ QString ConnectionSettings::embeddedFileName()
 int ConnectionSettings::defaultPort(Server server)
 {
     switch (server) {
-    case Server::SqlServer: return 1433;
-    case Server::PostgreSql: return 5432;
-    case Server::Sqlite: break;
+    case Server::SqlServer:
+        return 1433;
+    case Server::PostgreSql:
+        return 5432;
+    case Server::Sqlite:
+        break;
     }
     return 0;
 }
@@ -94,10 +100,10 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
         throw OrvaError(fileError(path, 0, QStringLiteral("UTF-8 metin değil.")));
 
     static const QStringList knownKeys = {
-        QStringLiteral("Server"),   QStringLiteral("Host"),       QStringLiteral("Port"),
-        QStringLiteral("Database"), QStringLiteral("User"),       QStringLiteral("Password"),
-        QStringLiteral("Encryption"), QStringLiteral("Driver"),   QStringLiteral("TdsVersion"),
-        QStringLiteral("File"),     QStringLiteral("ConnectTimeout")};
+        QStringLiteral("Server"),     QStringLiteral("Host"),          QStringLiteral("Port"),
+        QStringLiteral("Database"),   QStringLiteral("User"),          QStringLiteral("Password"),
+        QStringLiteral("Encryption"), QStringLiteral("Driver"),        QStringLiteral("TdsVersion"),
+        QStringLiteral("File"),       QStringLiteral("ConnectTimeout")};
     QHash<QString, Entry> entries; // by lower-case key
     bool inSection = false;
     bool sawSection = false;
@@ -118,18 +124,19 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
             continue;
         const int equals = line.indexOf(u'=');
         if (equals <= 0)
-            throw OrvaError(fileError(path, lineNumber, QStringLiteral("\"Anahtar=Değer\" biçiminde değil: %1").arg(line)));
+            throw OrvaError(
+                fileError(path, lineNumber, QStringLiteral("\"Anahtar=Değer\" biçiminde değil: %1").arg(line)));
         const QString key = line.left(equals).trimmed();
-        const auto known = std::find_if(knownKeys.begin(), knownKeys.end(), [&](const QString &k) {
-            return k.compare(key, Qt::CaseInsensitive) == 0;
-        });
+        const auto known = std::find_if(knownKeys.begin(), knownKeys.end(),
+                                        [&](const QString &k) { return k.compare(key, Qt::CaseInsensitive) == 0; });
         if (known == knownKeys.end())
             throw OrvaError(fileError(path, lineNumber,
                                       QStringLiteral("bilinmeyen anahtar \"%1\". Geçerli anahtarlar: %2.")
                                           .arg(key, knownKeys.join(QStringLiteral(", ")))));
         const QString lower = known->toLower();
         if (entries.contains(lower))
-            throw OrvaError(fileError(path, lineNumber, QStringLiteral("\"%1\" anahtarı ikinci kez yazılmış.").arg(*known)));
+            throw OrvaError(
+                fileError(path, lineNumber, QStringLiteral("\"%1\" anahtarı ikinci kez yazılmış.").arg(*known)));
         entries.insert(lower, {line.mid(equals + 1).trimmed(), lineNumber});
     }
     if (!sawSection)
@@ -141,7 +148,8 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
     const auto required = [&](const char *key) {
         const QString text = value(key);
         if (text.isEmpty())
-            throw OrvaError(fileError(path, 0, QStringLiteral("\"%1\" anahtarı eksik ya da boş.").arg(QLatin1String(key))));
+            throw OrvaError(
+                fileError(path, 0, QStringLiteral("\"%1\" anahtarı eksik ya da boş.").arg(QLatin1String(key))));
         return text;
     };
     const auto number = [&](const char *key, int minimum, int maximum) {
@@ -150,7 +158,10 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
         if (!ok || result < minimum || result > maximum)
             throw OrvaError(fileError(path, lineOf(key),
                                       QStringLiteral("\"%1\" %2 ile %3 arasında bir tam sayı olmalı, \"%4\" değil.")
-                                          .arg(QLatin1String(key)).arg(minimum).arg(maximum).arg(value(key))));
+                                          .arg(QLatin1String(key))
+                                          .arg(minimum)
+                                          .arg(maximum)
+                                          .arg(value(key))));
         return result;
     };
 
@@ -164,8 +175,9 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
     else if (server.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         settings.server = Server::Sqlite;
     else
-        throw OrvaError(fileError(path, lineOf("Server"),
-                                  QStringLiteral("\"Server\" SQLServer, PostgreSQL ya da SQLite olmalı, \"%1\" değil.").arg(server)));
+        throw OrvaError(fileError(
+            path, lineOf("Server"),
+            QStringLiteral("\"Server\" SQLServer, PostgreSQL ya da SQLite olmalı, \"%1\" değil.").arg(server)));
 
     if (has("ConnectTimeout"))
         settings.connectTimeoutSeconds = number("ConnectTimeout", 1, maximumTimeoutSeconds);
@@ -187,9 +199,10 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
             static const QStringList allowed = {QStringLiteral("off"), QStringLiteral("request"),
                                                 QStringLiteral("require"), QStringLiteral("strict")};
             if (!allowed.contains(encryption))
-                throw OrvaError(fileError(path, lineOf("Encryption"),
-                                          QStringLiteral("\"Encryption\" off, request, require ya da strict olmalı, \"%1\" değil.")
-                                              .arg(value("Encryption"))));
+                throw OrvaError(
+                    fileError(path, lineOf("Encryption"),
+                              QStringLiteral("\"Encryption\" off, request, require ya da strict olmalı, \"%1\" değil.")
+                                  .arg(value("Encryption"))));
             settings.encryption = encryption;
         }
         if (has("Driver"))
@@ -203,9 +216,12 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
 QString ConnectionSettings::qtDriverName() const
 {
     switch (server) {
-    case Server::SqlServer: return QStringLiteral("QODBC");
-    case Server::PostgreSql: return QStringLiteral("QPSQL");
-    case Server::Sqlite: break;
+    case Server::SqlServer:
+        return QStringLiteral("QODBC");
+    case Server::PostgreSql:
+        return QStringLiteral("QPSQL");
+    case Server::Sqlite:
+        break;
     }
     return QStringLiteral("QSQLITE");
 }
@@ -235,7 +251,8 @@ QString ConnectionSettings::connectOptions() const
         return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(connectTimeoutSeconds);
     case Server::PostgreSql:
         return QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
-    case Server::Sqlite: break;
+    case Server::Sqlite:
+        break;
     }
     // Another program holding the file for a moment makes a statement wait, not fail.
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(connectTimeoutSeconds * 1000);
@@ -248,7 +265,8 @@ QString ConnectionSettings::description() const
         return QStringLiteral("SQL Server %1:%2, veritabanı %3").arg(host).arg(port).arg(database);
     case Server::PostgreSql:
         return QStringLiteral("PostgreSQL %1:%2, veritabanı %3").arg(host).arg(port).arg(database);
-    case Server::Sqlite: break;
+    case Server::Sqlite:
+        break;
     }
     return QStringLiteral("SQLite %1").arg(QDir::toNativeSeparators(file));
 }

@@ -93,8 +93,10 @@ TPassword_Form::TPassword_Form(AccountDatabase &database, QWidget *mainWindow, Q
     , JvEdit2(edit("JvEdit2", 53, JvPanel3))
     , JvImage1(new QLabel(JvPanel3))
     , JvLabel4(label("JvLabel4", QStringLiteral("SSL Güvenli Bağlantı"), 8, false, {0, 82}, JvPanel3))
-    , JvBitBtn1(button("JvBitBtn1", QStringLiteral("Giriş"), QStringLiteral(":/account/images/tick.svg"), 168, JvPanel4))
-    , JvBitBtn2(button("JvBitBtn2", QStringLiteral("Kapat"), QStringLiteral(":/account/images/cross.svg"), 16, JvPanel4))
+    , JvBitBtn1(
+          button("JvBitBtn1", QStringLiteral("Giriş"), QStringLiteral(":/account/images/tick.svg"), 168, JvPanel4))
+    , JvBitBtn2(
+          button("JvBitBtn2", QStringLiteral("Kapat"), QStringLiteral(":/account/images/cross.svg"), 16, JvPanel4))
     , m_database(database)
     , m_mainWindow(mainWindow)
 {
@@ -159,7 +161,8 @@ QString TPassword_Form::trimmedUserName(const QString &text)
 void TPassword_Form::JvBitBtn1Click()
 {
     if (!isInternetConnected(m_database.settings())) {
-        MessageBoxes::information(this, QStringLiteral("İnternet Bağlantısı Yok.\nLütfen Kontrol Ederek Yeniden Deneyiniz!"));
+        MessageBoxes::information(this,
+                                  QStringLiteral("İnternet Bağlantısı Yok.\nLütfen Kontrol Ederek Yeniden Deneyiniz!"));
         OrvaApp::terminate();
         return;
     }

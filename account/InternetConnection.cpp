@@ -33,7 +33,8 @@ bool isInternetConnected(const ConnectionSettings &settings)
         return true;
     if (g_override)
         return *g_override;
-    if (QNetworkInformation::instance() || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    if (QNetworkInformation::instance()
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         switch (QNetworkInformation::instance()->reachability()) {
         case QNetworkInformation::Reachability::Online:
         case QNetworkInformation::Reachability::Site:

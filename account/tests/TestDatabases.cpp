@@ -23,15 +23,18 @@ void run(QSqlDatabase database, const QString &sql, const QVariantList &values =
     if (values.isEmpty()) {
         // PostgreSQL cannot prepare DDL.
         if (!query.exec(sql))
-            throw std::runtime_error((QStringLiteral("exec: ") + sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+            throw std::runtime_error(
+                (QStringLiteral("exec: ") + sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
         return;
     }
     if (!query.prepare(sql))
-        throw std::runtime_error((QStringLiteral("prepare: ") + sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("prepare: ") + sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw std::runtime_error((QStringLiteral("exec: ") + sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("exec: ") + sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
 }
 
 QSqlDatabase postgres(const QString &connectionName, const QString &database)
@@ -43,7 +46,8 @@ QSqlDatabase postgres(const QString &connectionName, const QString &database)
     db.setPassword(env("ORVA_TEST_PGPASSWORD"));
     db.setDatabaseName(database);
     if (!db.open())
-        throw std::runtime_error((QStringLiteral("cannot reach the test server: ") + db.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("cannot reach the test server: ") + db.lastError().text()).toStdString());
     return db;
 }
 
@@ -123,11 +127,12 @@ void TestDatabase::exec(const QString &sql, const QVariantList &values)
 void TestDatabase::addAccount(const QString &userName, const QString &password, const QString &centre,
                               const QString &manager, const QString &address)
 {
-    exec(QStringLiteral("INSERT INTO KIMLIK_LISANS (USER_NAME, PASS, KURS_ADI, MESUL_MUDUR, ADRES, TELEFON, IL_SAG_MUD1, "
-                        "IL_SAG_MUD2, IL_SAG_MUD3, MAIL_ADRESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {userName.isNull() ? QString(QLatin1String("")) : userName, PasswordHash(password), centre, manager, address, QStringLiteral("0312 111 22 33"),
-          QStringLiteral("Dr. Ali Veli"), QStringLiteral("İl Sağlık Müdürü"), QStringLiteral("Üçüncü satır"),
-          QStringLiteral("merkez@example.org")});
+    exec(QStringLiteral(
+             "INSERT INTO KIMLIK_LISANS (USER_NAME, PASS, KURS_ADI, MESUL_MUDUR, ADRES, TELEFON, IL_SAG_MUD1, "
+             "IL_SAG_MUD2, IL_SAG_MUD3, MAIL_ADRESS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {userName.isNull() ? QString(QLatin1String("")) : userName, PasswordHash(password), centre, manager, address,
+          QStringLiteral("0312 111 22 33"), QStringLiteral("Dr. Ali Veli"), QStringLiteral("İl Sağlık Müdürü"),
+          QStringLiteral("Üçüncü satır"), QStringLiteral("merkez@example.org")});
 }
 
 QString TestDatabase::column(const QString &userName, const QString &column)
@@ -136,7 +141,8 @@ QString TestDatabase::column(const QString &userName, const QString &column)
     query.prepare(QStringLiteral("SELECT %1 FROM KIMLIK_LISANS WHERE USER_NAME = ?").arg(column));
     query.addBindValue(userName);
     if (!query.exec() || !query.next())
-        throw std::runtime_error((QStringLiteral("no row for ") + userName + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        throw std::runtime_error(
+            (QStringLiteral("no row for ") + userName + QStringLiteral(": ") + query.lastError().text()).toStdString());
     return query.value(0).toString();
 }
 

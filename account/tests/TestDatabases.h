@@ -29,8 +29,8 @@ public:
     // A connection of the test's own, beside the program's.
     QSqlDatabase admin() const;
 
-    void addAccount(const QString &userName, const QString &password, const QString &centre,
-                    const QString &manager, const QString &address = {});
+    void addAccount(const QString &userName, const QString &password, const QString &centre, const QString &manager,
+                    const QString &address = {});
     // Runs SQL on the test's own connection; fails the test loudly when it fails.
     void exec(const QString &sql, const QVariantList &values = {});
     QString column(const QString &userName, const QString &column);
@@ -56,11 +56,11 @@ void addDatabaseRows();
 
 // Declares DB, a fresh database of the row's kind; skips (or fails, when the server is
 // required) a PostgreSQL row without a server.
-#define ORVA_FETCH_DATABASE(db)                                                                     \
-    QFETCH(TestDatabase::Kind, kind);                                                              \
-    std::unique_ptr<TestDatabase> db = TestDatabase::create(kind);                                 \
-    if (!db) {                                                                                     \
-        if (TestDatabase::serverRequired())                                                        \
-            QFAIL(qPrintable(TestDatabase::skipReason()));                                         \
-        QSKIP(qPrintable(TestDatabase::skipReason()));                                             \
+#define ORVA_FETCH_DATABASE(db)                                                                                        \
+    QFETCH(TestDatabase::Kind, kind);                                                                                  \
+    std::unique_ptr<TestDatabase> db = TestDatabase::create(kind);                                                     \
+    if (!db) {                                                                                                         \
+        if (TestDatabase::serverRequired())                                                                            \
+            QFAIL(qPrintable(TestDatabase::skipReason()));                                                             \
+        QSKIP(qPrintable(TestDatabase::skipReason()));                                                                 \
     }

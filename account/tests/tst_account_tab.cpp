@@ -51,7 +51,8 @@ class TestAccountTab : public QObject
             return false;
         m_db->addAccount(QStringLiteral("O'Brien"), QStringLiteral("eski"), QStringLiteral("O'BRIEN İLK YARDIM"),
                          QStringLiteral("Sean O'Brien"), QStringLiteral("Eski Adres"));
-        m_db->addAccount(QStringLiteral("komşu"), QStringLiteral("komşu"), QStringLiteral("KOMŞU"), QStringLiteral("K"));
+        m_db->addAccount(QStringLiteral("komşu"), QStringLiteral("komşu"), QStringLiteral("KOMŞU"),
+                         QStringLiteral("K"));
         m_db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET IL_SAG_MUD3 = NULL"));
         m_account = std::make_unique<AccountDatabase>(m_db->settings());
         m_account->openWithInitialStatement();
@@ -85,11 +86,11 @@ class TestAccountTab : public QObject
         QCOMPARE(edit->text(), text);
     }
 
-#define ORVA_SET_UP(kind)                                                                              \
-    if (!setUp(kind)) {                                                                                \
-        if (TestDatabase::serverRequired())                                                            \
-            QFAIL(qPrintable(TestDatabase::skipReason()));                                             \
-        QSKIP(qPrintable(TestDatabase::skipReason()));                                                 \
+#define ORVA_SET_UP(kind)                                                                                              \
+    if (!setUp(kind)) {                                                                                                \
+        if (TestDatabase::serverRequired())                                                                            \
+            QFAIL(qPrintable(TestDatabase::skipReason()));                                                             \
+        QSKIP(qPrintable(TestDatabase::skipReason()));                                                                 \
     }
 
 private Q_SLOTS:
@@ -155,11 +156,12 @@ private Q_SLOTS:
                 captions.append(label->text());
             }
         }
-        QCOMPARE(captions, (QStringList{QStringLiteral("Eğitim Merkezi Adı :"), QStringLiteral("Mesul Müdür :"),
-                                        QStringLiteral("Adres :"), QStringLiteral("Telefon Numarası :"),
-                                        QStringLiteral("İl Sağlık Müdürü :"), QStringLiteral("İl Sağ. Müd. 2. Satır :"),
-                                        QStringLiteral("İl Sağ. Müd. 3. Satır :"), QStringLiteral("Kullanıcı Adı :"),
-                                        QStringLiteral("Kullanıcı Şifresi :"), QStringLiteral("Şifre Tekrarı :")}));
+        QCOMPARE(captions,
+                 (QStringList {QStringLiteral("Eğitim Merkezi Adı :"), QStringLiteral("Mesul Müdür :"),
+                               QStringLiteral("Adres :"), QStringLiteral("Telefon Numarası :"),
+                               QStringLiteral("İl Sağlık Müdürü :"), QStringLiteral("İl Sağ. Müd. 2. Satır :"),
+                               QStringLiteral("İl Sağ. Müd. 3. Satır :"), QStringLiteral("Kullanıcı Adı :"),
+                               QStringLiteral("Kullanıcı Şifresi :"), QStringLiteral("Şifre Tekrarı :")}));
         auto *note = tab()->findChild<QLabel *>(QStringLiteral("NoteLabel1"));
         QCOMPARE(note->text(), QStringLiteral("Açıklama : "));
         QCOMPARE(note->pos(), QPoint(360, 115));
@@ -206,7 +208,10 @@ private Q_SLOTS:
         QCOMPARE(tab()->Edit2->echoMode(), QLineEdit::Password);
     }
 
-    void saveWithoutPassword_data() { addDatabaseRows(); }
+    void saveWithoutPassword_data()
+    {
+        addDatabaseRows();
+    }
     void saveWithoutPassword()
     {
         QFETCH(TestDatabase::Kind, kind);
@@ -219,7 +224,8 @@ private Q_SLOTS:
         QCOMPARE(spy.texts(), QStringList(saved));
         QCOMPARE(spy.boxes().first().caption, QStringLiteral("Orva Zidizi Yazdırma Programı V.:1.0"));
         // Stored as shown, untrimmed; the NULL line becomes empty text; the password stays.
-        QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("ADRES")), QStringLiteral("  Gül Sok. 'A' Blok; -- "));
+        QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("ADRES")),
+                 QStringLiteral("  Gül Sok. 'A' Blok; -- "));
         QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("TELEFON")), QStringLiteral("0312 999 88 77"));
         QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD1")), QStringLiteral("Dr. O'Neil"));
         QVERIFY(!m_db->columnIsNull(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD3")));
@@ -227,7 +233,8 @@ private Q_SLOTS:
         QCOMPARE(m_db->column(QStringLiteral("komşu"), QStringLiteral("ADRES")), QString());
         // The account was reopened and shows what was saved.
         QVERIFY(m_account->ADOQuery1->isOpen());
-        QCOMPARE(m_account->DataSource2->row().value(QStringLiteral("ADRES")), QStringLiteral("  Gül Sok. 'A' Blok; -- "));
+        QCOMPARE(m_account->DataSource2->row().value(QStringLiteral("ADRES")),
+                 QStringLiteral("  Gül Sok. 'A' Blok; -- "));
         QVERIFY(m_dialog->isVisible());
         QCOMPARE(tab()->cxTextEdit3->text(), QStringLiteral("  Gül Sok. 'A' Blok; -- "));
     }
@@ -264,7 +271,10 @@ private Q_SLOTS:
         QCOMPARE(tab()->cxTextEdit3->text(), QStringLiteral("Yeni Adres"));
     }
 
-    void newPasswordIsStoredAndTheAccountFollowsIt_data() { addDatabaseRows(); }
+    void newPasswordIsStoredAndTheAccountFollowsIt_data()
+    {
+        addDatabaseRows();
+    }
     void newPasswordIsStoredAndTheAccountFollowsIt()
     {
         QFETCH(TestDatabase::Kind, kind);
@@ -292,7 +302,10 @@ private Q_SLOTS:
 
     // An empty account row (a login whose load found nothing) matches no row on the server:
     // that is an error, not "saved".
-    void savingAnEmptyAccountIsAnError_data() { addDatabaseRows(); }
+    void savingAnEmptyAccountIsAnError_data()
+    {
+        addDatabaseRows();
+    }
     void savingAnEmptyAccountIsAnError()
     {
         QFETCH(TestDatabase::Kind, kind);
@@ -327,7 +340,8 @@ private Q_SLOTS:
         QCOMPARE(spy.boxes().size(), 1);
         QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
         QVERIFY(!spy.texts().contains(saved));
-        QVERIFY2(spy.texts().first().startsWith(QStringLiteral("Kullanıcı ayarları kaydedilemedi.")), qPrintable(spy.texts().first()));
+        QVERIFY2(spy.texts().first().startsWith(QStringLiteral("Kullanıcı ayarları kaydedilemedi.")),
+                 qPrintable(spy.texts().first()));
         // Nothing lost: the edits, the account row, the server's row.
         QCOMPARE(tab()->cxTextEdit3->text(), QStringLiteral("Yeni Adres"));
         QCOMPARE(tab()->Edit1->text(), QStringLiteral("yeni"));

@@ -39,8 +39,10 @@ private Q_SLOTS:
     void initialStatementHoldsEveryRow()
     {
         ORVA_FETCH_DATABASE(db);
-        db->addAccount(QStringLiteral("merkez1"), QStringLiteral("p1"), QStringLiteral("BİRİNCİ MERKEZ"), QStringLiteral("Ali"));
-        db->addAccount(QStringLiteral("merkez2"), QStringLiteral("p2"), QStringLiteral("İKİNCİ MERKEZ"), QStringLiteral("Ayşe"));
+        db->addAccount(QStringLiteral("merkez1"), QStringLiteral("p1"), QStringLiteral("BİRİNCİ MERKEZ"),
+                       QStringLiteral("Ali"));
+        db->addAccount(QStringLiteral("merkez2"), QStringLiteral("p2"), QStringLiteral("İKİNCİ MERKEZ"),
+                       QStringLiteral("Ayşe"));
         AccountDatabase account(db->settings());
         account.openWithInitialStatement();
         QVERIFY(account.isOpen());
@@ -161,7 +163,8 @@ private Q_SLOTS:
     {
         ORVA_FETCH_DATABASE(db);
         QFETCH(bool, withPassword);
-        db->addAccount(QStringLiteral("O'Brien"), QStringLiteral("eski"), QStringLiteral("MERKEZ"), QStringLiteral("M"));
+        db->addAccount(QStringLiteral("O'Brien"), QStringLiteral("eski"), QStringLiteral("MERKEZ"),
+                       QStringLiteral("M"));
         db->addAccount(QStringLiteral("komşu"), QStringLiteral("komşu"), QStringLiteral("KOMŞU"), QStringLiteral("K"));
         db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET IL_SAG_MUD3 = NULL"));
         AccountDatabase account(db->settings());
@@ -182,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD2")), changes.director2);
         QVERIFY(!db->columnIsNull(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD3")));
         QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD3")), QString());
-        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("PASS")), withPassword ? hash("yeni'şifre") : hash("eski"));
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("PASS")),
+                 withPassword ? hash("yeni'şifre") : hash("eski"));
         QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("KURS_ADI")), QStringLiteral("MERKEZ"));
         // The other centre is untouched.
         QCOMPARE(db->column(QStringLiteral("komşu"), QStringLiteral("ADRES")), QString());
@@ -231,7 +235,8 @@ private Q_SLOTS:
             account.openWithInitialStatement();
             QVERIFY(QFile::exists(folder.filePath(QStringLiteral("OrvaKimlik.sqlite"))));
             QCOMPARE(account.ADOQuery1->rowCount(), 1);
-            QVERIFY(account.checkAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword())));
+            QVERIFY(
+                account.checkAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword())));
             account.loadAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword()));
             QVERIFY(!account.DataSource2->row().value(QStringLiteral("KURS_ADI")).isEmpty());
             QVERIFY(!account.DataSource2->row().value(QStringLiteral("MESUL_MUDUR")).isEmpty());
@@ -253,10 +258,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("embedded");
         QTest::addColumn<QString>("fragment");
-        QTest::newRow("connection file names a missing SQLite file") << QStringLiteral("yok/hesap.sqlite") << false
-                                                                     << QStringLiteral("bulunamadı");
-        QTest::newRow("embedded database in a missing folder") << QStringLiteral("yok/OrvaKimlik.sqlite") << true
-                                                               << QStringLiteral("oluşturulamadı");
+        QTest::newRow("connection file names a missing SQLite file")
+            << QStringLiteral("yok/hesap.sqlite") << false << QStringLiteral("bulunamadı");
+        QTest::newRow("embedded database in a missing folder")
+            << QStringLiteral("yok/OrvaKimlik.sqlite") << true << QStringLiteral("oluşturulamadı");
     }
     void databaseThatCannotBeOpenedSaysWhich()
     {
@@ -270,7 +275,8 @@ private Q_SLOTS:
         AccountDatabase account(settings);
         const QString error = errorOf([&] { account.openWithInitialStatement(); });
         QVERIFY2(error.contains(fragment), qPrintable(error));
-        QVERIFY2(error.contains(QDir::toNativeSeparators(settings.file)) || error.contains(QDir::toNativeSeparators(folder.filePath(QStringLiteral("yok")))),
+        QVERIFY2(error.contains(QDir::toNativeSeparators(settings.file))
+                     || error.contains(QDir::toNativeSeparators(folder.filePath(QStringLiteral("yok")))),
                  qPrintable(error));
         QVERIFY(!QFile::exists(settings.file));
     }

@@ -62,17 +62,29 @@ private Q_SLOTS:
         QTest::newRow("SQL Server, default port")
             << QByteArray("; the vendor's server\n[Database]\nServer=SQLServer\nHost=db.example.org\n"
                           "Database=ORVA\nUser=kimlik\nPassword=Gizli_Parola1\n")
-            << int(Server::SqlServer) << "db.example.org" << 1433 << "ORVA" << "kimlik" << "Gizli_Parola1" << "" << 15;
+            << int(Server::SqlServer) << "db.example.org" << 1433 << "ORVA"
+            << "kimlik"
+            << "Gizli_Parola1"
+            << "" << 15;
         QTest::newRow("PostgreSQL, keys in any case, CRLF, BOM, blanks around")
             << QByteArray("\xEF\xBB\xBF[database]\r\n  server = postgresql \r\nHOST=10.1.2.3\r\nport=6543\r\n"
                           "Database=kimlik\r\nUser=orva\r\nPassword= a=b;c \r\nConnectTimeout=7\r\n")
-            << int(Server::PostgreSql) << "10.1.2.3" << 6543 << "kimlik" << "orva" << "a=b;c" << "" << 7;
+            << int(Server::PostgreSql) << "10.1.2.3" << 6543 << "kimlik"
+            << "orva"
+            << "a=b;c"
+            << "" << 7;
         QTest::newRow("SQLite, relative file")
             << QByteArray("[Other]\nServer=PostgreSQL\n[Database]\nServer=SQLite\nFile=data/hesap.sqlite\n")
-            << int(Server::Sqlite) << "" << 0 << "" << "" << "" << "data/hesap.sqlite" << 15;
+            << int(Server::Sqlite) << "" << 0 << ""
+            << ""
+            << ""
+            << "data/hesap.sqlite" << 15;
         QTest::newRow("Turkish password, empty password allowed")
             << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nDatabase=d\nUser=u\nPassword=\n")
-            << int(Server::PostgreSql) << "h" << 5432 << "d" << "u" << "" << "" << 15;
+            << int(Server::PostgreSql) << "h" << 5432 << "d"
+            << "u"
+            << ""
+            << "" << 15;
     }
     void readsEachServer()
     {
@@ -112,12 +124,16 @@ private Q_SLOTS:
         QTest::newRow("line without =") << QByteArray("[Database]\nServer SQLite\n") << strings({"satır 2"});
         QTest::newRow("missing host") << QByteArray("[Database]\nServer=SQLServer\nDatabase=d\nUser=u\n")
                                       << strings({"Host"});
-        QTest::newRow("port not a number") << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=54x\nDatabase=d\nUser=u\n")
-                                           << strings({"satır 4", "Port", "54x"});
-        QTest::newRow("port out of range") << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=70000\nDatabase=d\nUser=u\n")
-                                           << strings({"Port", "70000"});
-        QTest::newRow("key twice") << QByteArray("[Database]\nServer=SQLite\nFile=a\nfile=b\n") << strings({"satır 4", "File"});
-        QTest::newRow("bad encryption") << QByteArray("[Database]\nServer=SQLServer\nHost=h\nDatabase=d\nUser=u\nEncryption=yes\n")
+        QTest::newRow("port not a number")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=54x\nDatabase=d\nUser=u\n")
+            << strings({"satır 4", "Port", "54x"});
+        QTest::newRow("port out of range")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=70000\nDatabase=d\nUser=u\n")
+            << strings({"Port", "70000"});
+        QTest::newRow("key twice") << QByteArray("[Database]\nServer=SQLite\nFile=a\nfile=b\n")
+                                   << strings({"satır 4", "File"});
+        QTest::newRow("bad encryption") << QByteArray(
+            "[Database]\nServer=SQLServer\nHost=h\nDatabase=d\nUser=u\nEncryption=yes\n")
                                         << strings({"Encryption", "yes"});
         QTest::newRow("not UTF-8") << QByteArray("[Database]\nServer=SQLite\nFile=\xfe\xfe\n") << strings({"UTF-8"});
         QTest::newRow("zero time-out") << QByteArray("[Database]\nServer=SQLite\nFile=a\nConnectTimeout=0\n")
@@ -162,8 +178,8 @@ private Q_SLOTS:
         settings.encryption = QStringLiteral("require");
         QCOMPARE(settings.qtDriverName(), QStringLiteral("QODBC"));
         QCOMPARE(settings.odbcConnectionString(),
-                 QStringLiteral("DRIVER={FreeTDS};SERVER=192.0.2.10;PORT=1433;DATABASE=ORVA;UID=kimlik_app;")
-                     + pwdPart + QStringLiteral("TDS_Version=7.4;Encryption=require;ClientCharset=UTF-8;"));
+                 QStringLiteral("DRIVER={FreeTDS};SERVER=192.0.2.10;PORT=1433;DATABASE=ORVA;UID=kimlik_app;") + pwdPart
+                     + QStringLiteral("TDS_Version=7.4;Encryption=require;ClientCharset=UTF-8;"));
         QVERIFY(settings.connectOptions().contains(QLatin1String("SQL_ATTR_LOGIN_TIMEOUT=15")));
         QVERIFY(!settings.description().contains(password.isEmpty() ? QStringLiteral("\x01") : password));
     }

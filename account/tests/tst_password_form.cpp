@@ -160,7 +160,8 @@ private Q_SLOTS:
         for (const auto kind : {TestDatabase::Kind::Sqlite, TestDatabase::Kind::PostgreSql}) {
             for (const auto &c : cases)
                 QTest::addRow("%s: %s", kind == TestDatabase::Kind::Sqlite ? "sqlite" : "postgresql", c.name)
-                    << kind << QString::fromUtf8(c.user) << QString::fromUtf8(c.password) << QString::fromUtf8(c.centre);
+                    << kind << QString::fromUtf8(c.user) << QString::fromUtf8(c.password)
+                    << QString::fromUtf8(c.centre);
         }
     }
     void giris()
@@ -221,7 +222,8 @@ private Q_SLOTS:
         int result = -1;
         QTimer::singleShot(0, m_form, [this] { QTest::mouseClick(m_form->JvBitBtn1, Qt::LeftButton); });
         result = m_form->exec();
-        QCOMPARE(spy.texts(), QStringList(QStringLiteral("İnternet Bağlantısı Yok.\nLütfen Kontrol Ederek Yeniden Deneyiniz!")));
+        QCOMPARE(spy.texts(),
+                 QStringList(QStringLiteral("İnternet Bağlantısı Yok.\nLütfen Kontrol Ederek Yeniden Deneyiniz!")));
         QVERIFY(OrvaApp::isTerminated());
         QVERIFY(!m_account->isOpen());
         QVERIFY(!m_mainWindow->isVisible());

@@ -34,8 +34,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("asBytes");
         QTest::newRow("şifre") << QStringLiteral("şifre") << QStringLiteral("?ifre");
         QTest::newRow("every Turkish letter") << QStringLiteral("çğıİöşüÇĞÖŞÜ") << QStringLiteral("????????????");
-        QTest::newRow("0x7F stays, 0x80 and 0xFF do not") << QStringLiteral("a\u007f\u0080\u00ffz")
-                                                          << QStringLiteral("a\u007f??z");
+        QTest::newRow("0x7F stays, 0x80 and 0xFF do not")
+            << QStringLiteral("a\u007f\u0080\u00ffz") << QStringLiteral("a\u007f??z");
         QTest::newRow("surrogate pair gives two") << QStringLiteral("x\U0001F600y") << QStringLiteral("x??y");
     }
     void sameBytesSameHash()

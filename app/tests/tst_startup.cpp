@@ -104,11 +104,14 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(folder.filePath(ConnectionSettings::embeddedFileName())));
         QCOMPARE(startup.mainWindow()->cxDBLabel1->text(), QStringLiteral("ÖRNEK İLK YARDIM EĞİTİM MERKEZİ"));
         QCOMPARE(startup.mainWindow()->cxDBLabel2->text(), QStringLiteral("AYŞE YILMAZ"));
-        QCOMPARE(startup.mainWindow()->frxDBDataset2->value(0, AccountRow::fieldNames().indexOf(QStringLiteral("KURS_ADI"))).toString(),
+        QCOMPARE(startup.mainWindow()
+                     ->frxDBDataset2->value(0, AccountRow::fieldNames().indexOf(QStringLiteral("KURS_ADI")))
+                     .toString(),
                  QStringLiteral("ÖRNEK İLK YARDIM EĞİTİM MERKEZİ"));
         QVERIFY(QTest::qWaitForWindowExposed(startup.mainWindow()));
         QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
-        const QString path = QStringLiteral(ORVA_GRAB_DIR "/ana_form-account-%1.png").arg(QGuiApplication::platformName());
+        const QString path =
+            QStringLiteral(ORVA_GRAB_DIR "/ana_form-account-%1.png").arg(QGuiApplication::platformName());
         QVERIFY(startup.mainWindow()->grab().save(path));
     }
 
@@ -198,10 +201,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("connectionFile");
         QTest::addColumn<QString>("fragment");
         QTest::newRow("bad connection file") << QByteArray("[Database]\nServer=Oracle\n") << QStringLiteral("Oracle");
-        QTest::newRow("missing SQLite file") << QByteArray("[Database]\nServer=SQLite\nFile=yok.sqlite\n")
-                                             << QStringLiteral("yok.sqlite");
+        QTest::newRow("missing SQLite file")
+            << QByteArray("[Database]\nServer=SQLite\nFile=yok.sqlite\n") << QStringLiteral("yok.sqlite");
         QTest::newRow("server not there") << QByteArray("[Database]\nServer=PostgreSQL\nHost=127.0.0.1\nPort=1\n"
-                                                         "Database=orva\nUser=orva\nConnectTimeout=2\n")
+                                                        "Database=orva\nUser=orva\nConnectTimeout=2\n")
                                           << QStringLiteral("PostgreSQL 127.0.0.1:1");
     }
     void anUnusableDatabaseEndsTheProgramBeforeTheLogin()
