@@ -5,6 +5,7 @@
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
+#include "PasswordHash.h"
 #include "ReportDataset.h"
 #include "StartupSequence.h"
 #include "VisualStyle.h"
@@ -113,6 +114,20 @@ private Q_SLOTS:
         const QString path =
             QStringLiteral(ORVA_GRAB_DIR "/ana_form-account-%1.png").arg(QGuiApplication::platformName());
         QVERIFY(startup.mainWindow()->grab().save(path));
+
+        // The labels follow the account query: blank when it finds no row or is closed.
+        TAna_Form *window = startup.mainWindow();
+        window->account->loadAccount(QStringLiteral(" demo"), PasswordHash(AccountDatabase::demoPassword()));
+        QCOMPARE(window->cxDBLabel1->text(), QString());
+        QCOMPARE(window->cxDBLabel2->text(), QString());
+        window->account->loadAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword()));
+        QCOMPARE(window->cxDBLabel2->text(), QStringLiteral("AYŞE YILMAZ"));
+        window->ADOQuery1->close();
+        QCOMPARE(window->cxDBLabel1->text(), QString());
+        QCOMPARE(window->cxDBLabel2->text(), QString());
+        QCOMPARE(
+            window->frxDBDataset2->value(0, AccountRow::fieldNames().indexOf(QStringLiteral("KURS_ADI"))).toString(),
+            QString());
     }
 
     void aWrongPasswordKeepsTheDialogAndKapatEndsTheProgram()
