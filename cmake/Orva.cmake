@@ -27,7 +27,9 @@ function(orva_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_GUI)
     add_test(NAME ${name}_xcb COMMAND ${PROJECT_SOURCE_DIR}/tools/with-x.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    # The X server is shared and has no window manager: a window of one test taking the
+    # activation from another's makes qWaitForWindowActive fail, so these run one at a time.
+    set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK orva_x_display)
     add_test(NAME ${name}_offscreen COMMAND ${name})
     set_tests_properties(${name}_offscreen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
