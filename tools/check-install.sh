@@ -11,7 +11,9 @@ for file in OrvaKimlik IcebergClassico.qss; do
   [ -e "$prefix/$file" ] || { echo "FAIL: $file is not in the installed program folder"; ls -la "$prefix"; exit 1; }
 done
 # Whatever the build folder has beside the programs, the installed folder has too.
+# The embedded account database is made by the program on its first start, not installed.
 for file in "$build"/bin/*; do
+  case "$(basename "$file")" in OrvaKimlik.sqlite*) continue ;; esac
   [ -e "$prefix/$(basename "$file")" ] || { echo "FAIL: $(basename "$file") was not installed"; exit 1; }
 done
-"$here/check-starts.sh" "$prefix/OrvaKimlik" "Program V.:1.1"
+"$here/check-login.sh" "$prefix/OrvaKimlik"
