@@ -5,14 +5,13 @@
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 #include "PasswordHash.h"
+#include "SvgPictures.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 namespace {
 
@@ -42,14 +41,7 @@ QLabel *picture(const char *name, const QString &svg, const QRect &geometry, QWi
     result->setObjectName(QLatin1String(name));
     result->setGeometry(geometry);
     result->setScaledContents(true);
-    const qreal ratio = 2;
-    QPixmap pixmap(geometry.size() * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    result->setPixmap(pixmap);
+    result->setPixmap(SvgPictures::pixmap(svg, geometry.size()));
     return result;
 }
 

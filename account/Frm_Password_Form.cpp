@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "PasswordHash.h"
+#include "SvgPictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,11 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QSvgRenderer>
 
 TPassword_Form *Password_Form = nullptr;
 
@@ -51,18 +50,6 @@ QLineEdit *edit(const char *name, int top, QWidget *parent)
     return result;
 }
 
-QPixmap svgPixmap(const QString &path, QSize size, qreal ratio)
-{
-    QPixmap pixmap(size * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
 QPushButton *button(const char *name, const QString &caption, const QString &icon, int left, QWidget *parent)
 {
     auto *result = new QPushButton(caption, parent);
@@ -70,7 +57,7 @@ QPushButton *button(const char *name, const QString &caption, const QString &ico
     result->setGeometry(left, 16, 137, 33);
     result->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 10));
     result->setCursor(Qt::PointingHandCursor);
-    result->setIcon(QIcon(svgPixmap(icon, QSize(24, 24), 2)));
+    result->setIcon(SvgPictures::icon(icon, 24));
     result->setIconSize(QSize(24, 24));
     // Neither button is the default or the cancel button: Enter and Esc trigger nothing.
     result->setAutoDefault(false);
@@ -120,7 +107,7 @@ TPassword_Form::TPassword_Form(AccountDatabase &database, QWidget *mainWindow, Q
     JvImage1->setObjectName(QStringLiteral("JvImage1"));
     JvImage1->setGeometry(168, 76, 22, 23);
     JvImage1->setScaledContents(true);
-    JvImage1->setPixmap(svgPixmap(QStringLiteral(":/account/images/padlock_ssl.svg"), QSize(22, 23), 2));
+    JvImage1->setPixmap(SvgPictures::pixmap(QStringLiteral(":/account/images/padlock_ssl.svg"), QSize(22, 23)));
     // Right-aligned with its right edge at 302.
     JvLabel4->move(302 - JvLabel4->width(), 82);
 

@@ -18,6 +18,7 @@
 #include "TemplateFile.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
+#include "SvgPictures.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -26,10 +27,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QSvgRenderer>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,23 +38,6 @@ TAna_Form *Ana_Form = nullptr;
 namespace {
 
 const QSize clientSize(1021, 615);
-
-QIcon iconFromSvg(const QString &path)
-{
-    // Rendered here rather than through the SVG icon plug-in, so a missing plug-in cannot
-    // leave the buttons blank.
-    QSvgRenderer renderer(path);
-    QIcon icon;
-    for (const int side : {32, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QFrame *panel(const char *name, QWidget *parent)
 {
@@ -197,7 +179,7 @@ QToolButton *TAna_Form::commandButton(const char *name, const QString &caption, 
     auto *button = new QToolButton(Panel1);
     button->setObjectName(QLatin1String(name));
     button->setText(caption);
-    button->setIcon(iconFromSvg(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    button->setIcon(SvgPictures::icon(QStringLiteral(":/icons/%1.svg").arg(icon), 32));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9));

@@ -7,34 +7,15 @@
 #include "PictureCropView.h"
 #include "StretchedImage.h"
 #include "TraineeTable.h"
+#include "SvgPictures.h"
 
 #include <QFrame>
 #include <QIcon>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QToolButton>
 
 TResim_Form *Resim_Form = nullptr;
 
 namespace {
-
-QIcon iconFromSvg(const QString &path, int side)
-{
-    // Rendered here rather than through the SVG icon plug-in, so a missing plug-in cannot
-    // leave the buttons blank.
-    QSvgRenderer renderer(path);
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(side * scale, side * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        painter.end();
-        pixmap.setDevicePixelRatio(scale);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QFrame *panel(const char *name, const QRect &geometry, QWidget *parent)
 {
@@ -116,7 +97,7 @@ QToolButton *TResim_Form::iconButton(const char *name, const QString &icon, cons
 {
     auto *button = new QToolButton(Panel1);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(iconFromSvg(QStringLiteral(":/photos/%1.svg").arg(icon), iconSide));
+    button->setIcon(SvgPictures::icon(QStringLiteral(":/photos/%1.svg").arg(icon), iconSide));
     button->setIconSize(QSize(iconSide, iconSide));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(tip);

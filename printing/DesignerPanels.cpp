@@ -37,32 +37,6 @@ const QList<QPair<TextAlignment, QString>> &alignments()
     return list;
 }
 
-Qt::Alignment toQt(TextAlignment alignment)
-{
-    switch (alignment) {
-    case TextAlignment::Centre:
-        return Qt::AlignHCenter;
-    case TextAlignment::Right:
-        return Qt::AlignRight;
-    case TextAlignment::Justify:
-        return Qt::AlignJustify;
-    case TextAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft;
-}
-
-TextAlignment fromQt(Qt::Alignment alignment)
-{
-    if (alignment & Qt::AlignHCenter)
-        return TextAlignment::Centre;
-    if (alignment & Qt::AlignRight)
-        return TextAlignment::Right;
-    if (alignment & Qt::AlignJustify)
-        return TextAlignment::Justify;
-    return TextAlignment::Left;
-}
-
 QTextCharFormat charFormat(const FontStyle &font)
 {
     QTextCharFormat format;
@@ -134,7 +108,7 @@ void richTextToDocument(const RichTextObject &rich, QTextDocument &document)
     bool first = true;
     for (const RichParagraph &paragraph : rich.paragraphs) {
         QTextBlockFormat block;
-        block.setAlignment(toQt(paragraph.alignment));
+        block.setAlignment(toQtAlignment(paragraph.alignment));
         const QTextCharFormat start = paragraph.spans.isEmpty() ? charFormat(TemplateDocument::defaultFont())
                                                                 : charFormat(paragraph.spans.first().font);
         if (first)
@@ -152,7 +126,7 @@ QList<RichParagraph> documentToRichText(const QTextDocument &document)
     QList<RichParagraph> paragraphs;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         RichParagraph paragraph;
-        paragraph.alignment = fromQt(block.blockFormat().alignment());
+        paragraph.alignment = fromQtAlignment(block.blockFormat().alignment());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -328,7 +302,7 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
             return;
         const QSignalBlocker blocker(alignment);
         alignment->setCurrentIndex(
-            alignment->findData(int(fromQt(richContent->textCursor().blockFormat().alignment()))));
+            alignment->findData(int(fromQtAlignment(richContent->textCursor().blockFormat().alignment()))));
     });
     connect(qrExpression, &QLineEdit::textEdited, this, [this](const QString &text) {
         edit(TemplateDocument::MergeQr, tr("QR kod"), [&](ReportObject &object) {
@@ -381,7 +355,7 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
             return;
         if (std::holds_alternative<RichTextObject>(object->content)) {
             QTextBlockFormat format;
-            format.setAlignment(toQt(value));
+            format.setAlignment(toQtAlignment(value));
             richContent->textCursor().mergeBlockFormat(format);
             return;
         }
@@ -649,7 +623,7 @@ void ObjectPanel::refresh()
         }
         refreshFontControls(fontStyle(richContent->textCursor().charFormat()));
         alignment->setCurrentIndex(
-            alignment->findData(int(fromQt(richContent->textCursor().blockFormat().alignment()))));
+            alignment->findData(int(fromQtAlignment(richContent->textCursor().blockFormat().alignment()))));
         setValue(lineSpacing, richText->lineSpacing);
         setValue(insetLeft, richText->insets.left);
         setValue(insetTop, richText->insets.top);

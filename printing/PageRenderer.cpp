@@ -30,21 +30,6 @@ QFont deviceFont(const FontStyle &style, double dpi, const QPaintDevice *device)
     return font;
 }
 
-Qt::Alignment qtAlignment(TextAlignment alignment)
-{
-    switch (alignment) {
-    case TextAlignment::Centre:
-        return Qt::AlignHCenter;
-    case TextAlignment::Right:
-        return Qt::AlignRight;
-    case TextAlignment::Justify:
-        return Qt::AlignJustify;
-    case TextAlignment::Left:
-        break;
-    }
-    return Qt::AlignLeft;
-}
-
 // Lays out every paragraph of ITEM at the given resolution; calls PAINT with each layout and
 // its top-left position inside the text area, in device units.
 template<typename Paint> void layoutText(const TextItem &item, double dpi, const QPaintDevice *device, Paint paint)
@@ -64,7 +49,7 @@ template<typename Paint> void layoutText(const TextItem &item, double dpi, const
             formats.append({run.start, run.length, format});
         }
         layout.setFormats(formats);
-        QTextOption option(qtAlignment(paragraph.alignment));
+        QTextOption option(toQtAlignment(paragraph.alignment));
         option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         layout.setTextOption(option);
         layout.setCacheEnabled(true);

@@ -35,6 +35,33 @@ struct FontStyle
 
 enum class TextAlignment { Left, Centre, Right, Justify };
 
+// The horizontal alignment Qt's text layout and text editors use for ALIGNMENT, and back.
+inline Qt::Alignment toQtAlignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Centre:
+        return Qt::AlignHCenter;
+    case TextAlignment::Right:
+        return Qt::AlignRight;
+    case TextAlignment::Justify:
+        return Qt::AlignJustify;
+    case TextAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+inline TextAlignment fromQtAlignment(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignHCenter)
+        return TextAlignment::Centre;
+    if (alignment & Qt::AlignRight)
+        return TextAlignment::Right;
+    if (alignment & Qt::AlignJustify)
+        return TextAlignment::Justify;
+    return TextAlignment::Left;
+}
+
 // Room between the box and its text, in millimetres.
 struct TextInsets
 {

@@ -4,16 +4,15 @@
 #include "ColumnMapping.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
+#include "SvgPictures.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -133,16 +132,6 @@ QPushButton *commandButton(const char *name, const QString &caption, int left, Q
     return button;
 }
 
-QPixmap illustration(QSize size)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/images/excel_aktarim.svg"));
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), size));
-    return pixmap;
-}
-
 } // namespace
 
 TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
@@ -206,7 +195,7 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(360, 139, 153, 156);
     Image2->setScaledContents(true);
-    Image2->setPixmap(illustration(Image2->size() * devicePixelRatioF()));
+    Image2->setPixmap(SvgPictures::pixmap(QStringLiteral(":/images/excel_aktarim.svg"), Image2->size()));
 
     setTabOrder(Edit8, EditEgitimTuru);
     setTabOrder(EditEgitimTuru, EditBasTarihi);

@@ -8,6 +8,7 @@
 #include "OrvaError.h"
 #include "UpdateSettings.h"
 #include "VersionProtocol.h"
+#include "SvgPictures.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,14 +17,12 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
-#include <QSvgRenderer>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -36,16 +35,6 @@ TUpGrade *UpGrade = nullptr;
 namespace {
 
 const QString initialStatus = QStringLiteral("Güncel Bir Sürüm Kullanmaktasınız!");
-
-QPixmap renderSvg(const QString &path, QSize size)
-{
-    QSvgRenderer renderer(path);
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    return pixmap;
-}
 
 QLabel *label(const char *name, const QString &text, QPoint position, QWidget *parent, int points = 10,
               bool bold = false)
@@ -64,7 +53,7 @@ QLabel *picture(const char *name, const QRect &geometry, const QString &svg, QWi
     result->setObjectName(QLatin1String(name));
     result->setGeometry(geometry);
     result->setScaledContents(true);
-    result->setPixmap(renderSvg(svg, geometry.size() * 2));
+    result->setPixmap(SvgPictures::pixmap(svg, geometry.size()));
     return result;
 }
 
@@ -101,7 +90,7 @@ TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
     setWindowTitle(QStringLiteral("Orva Zidizi UpGrade"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(renderSvg(QStringLiteral(":/updater/arrows.svg"), {64, 64})));
+    setWindowIcon(SvgPictures::icon(QStringLiteral(":/updater/arrows.svg"), 32));
     setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(515, 250);
     UpGrade = this;
@@ -123,7 +112,7 @@ TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
     cxButton1->setGeometry(360, 103, 137, 42);
     cxButton1->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9, true));
     cxButton1->setCursor(Qt::PointingHandCursor);
-    cxButton1->setIcon(QIcon(renderSvg(QStringLiteral(":/updater/button.svg"), {32, 32})));
+    cxButton1->setIcon(SvgPictures::icon(QStringLiteral(":/updater/button.svg"), 32));
     cxButton1->setIconSize({24, 24});
 
     cxProgressBar1->setObjectName(QStringLiteral("cxProgressBar1"));

@@ -5,16 +5,15 @@
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "VersionProtocol.h"
+#include "SvgPictures.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QUrl>
 
 TAbout_Form *About_Form = nullptr;
@@ -46,17 +45,8 @@ QLabel *logo(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("Image1"));
     label->setGeometry(8, 8, 255, 74);
-    QSvgRenderer renderer(QStringLiteral(":/version/logo.svg"));
     // Stretched to the height and centred, as the picture keeps its proportions.
-    QPixmap pixmap(label->size() * 2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QSizeF drawn = renderer.defaultSize();
-    drawn.scale(pixmap.size(), Qt::KeepAspectRatio);
-    renderer.render(
-        &painter, QRectF(QPointF((pixmap.width() - drawn.width()) / 2, (pixmap.height() - drawn.height()) / 2), drawn));
-    painter.end();
-    label->setPixmap(pixmap);
+    label->setPixmap(SvgPictures::pixmap(QStringLiteral(":/version/logo.svg"), label->size(), Qt::KeepAspectRatio));
     label->setScaledContents(true);
     return label;
 }
