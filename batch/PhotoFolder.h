@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TraineeTable;
+
+namespace PhotoFolder {
+
+struct Result
+{
+    int attached = 0;
+    QStringList withoutPhoto; // "SIRA 3 (TC 12345678901)" for each wanted row that got none
+};
+
+// Gives each row for which WANTED is true the picture in FOLDER whose name without extension is
+// the row's TC: read with its orientation applied, uncropped, stored in RESIM as JPEG quality
+// 90 the way the crop dialog stores a photo (transparent parts on white). Files that are no
+// picture Qt can read by their extension are passed over. Throws OrvaError naming the file for
+// a picture that cannot be read, and naming both when two pictures carry the same identity
+// number.
+Result attach(TraineeTable &table, const QString &folder, const std::function<bool(int row)> &wanted);
+
+} // namespace PhotoFolder
