@@ -14,4 +14,7 @@ done
 for file in "$build"/bin/*; do
   [ -e "$prefix/$(basename "$file")" ] || { echo "FAIL: $(basename "$file") was not installed"; exit 1; }
 done
+# The batch tool runs from the installed folder without a display.
+env -u DISPLAY "$prefix/orvakimlik-batch" --help | grep -q "^Kullanım: orvakimlik-batch" \
+  || { echo "FAIL: the installed orvakimlik-batch does not run"; exit 1; }
 "$here/check-starts.sh" "$prefix/OrvaKimlik" "Program V.:1.1"
