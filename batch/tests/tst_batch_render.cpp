@@ -416,6 +416,33 @@ private Q_SLOTS:
         QCOMPARE(hashOf(target), before);
     }
 
+    void interruptLeavesNoPdf()
+    {
+        // A long job stopped midway: the earlier PDF stays, no part of the new one is left.
+        QVERIFY(writeCourseXlsx(path(s("uzun.xlsx")), courseTrainees(1500)));
+        QTemporaryDir outFolder;
+        const QString out = outFolder.filePath(s("kartlar.pdf"));
+        QVERIFY(writeFile(out, "%PDF-1.4 the earlier cards"));
+        QStringList arguments = renderArguments(s("kart.fr3"), out);
+        arguments[2] = path(s("uzun.xlsx"));
+        QProcess process;
+        process.start(program(), arguments);
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(700);
+        process.terminate();
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (process.exitCode() == 0)
+            QSKIP("the job finished before it could be stopped");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 130, qPrintable(err));
+        QVERIFY2(err.contains(s("İş kesildi.")), qPrintable(err));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 the earlier cards"));
+        QCOMPARE(QDir(outFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {s("kartlar.pdf")});
+    }
+
     void progressBarOnlyOnATerminal()
     {
         // Under a pseudo-terminal (util-linux's script) the bar is drawn and then wiped.
