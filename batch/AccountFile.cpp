@@ -41,7 +41,8 @@ AccountRow read(const QString &path)
                             .arg(error.errorString()));
     }
     if (!document.isObject())
-        throw OrvaError(QStringLiteral("Hesap dosyası alan adlarından metinlere bir JSON nesnesi olmalı: %1").arg(path));
+        throw OrvaError(
+            QStringLiteral("Hesap dosyası alan adlarından metinlere bir JSON nesnesi olmalı: %1").arg(path));
 
     AccountRow row;
     const QJsonObject object = document.object();
@@ -62,7 +63,8 @@ AccountRow read(const QString &path)
         } else if (value.isDouble()) {
             row.setValue(field, QString::number(value.toDouble(), 'g', 15));
         } else {
-            throw OrvaError(QStringLiteral("Hesap dosyasında \"%1\" alanının değeri bir metin olmalı: %2").arg(it.key(), path));
+            throw OrvaError(
+                QStringLiteral("Hesap dosyasında \"%1\" alanının değeri bir metin olmalı: %2").arg(it.key(), path));
         }
     }
     return row;

@@ -88,7 +88,7 @@ int runImport(const CommandLine::ImportOptions &options)
     writeTo(stdout, TraineeJson::write(table));
     if (!error.isEmpty()) {
         report(error);
-        return Failed;
+        return ConsoleProgress::interrupted() ? Interrupted : Failed;
     }
     return Success;
 }
@@ -140,9 +140,10 @@ int runRender(const CommandLine::RenderOptions &options)
     if (const QString error = importInto(table, options.workbook, mapping, progress); !error.isEmpty())
         throw OrvaError(QStringLiteral("%1\nAktarım tamamlanamadığı için PDF yazılmadı.").arg(error));
     if (table.rowCount() == 0)
-        throw OrvaError(QStringLiteral("Çalışma kitabından hiç kursiyer aktarılmadı (başlangıç satırı ile dolu satırlara "
-                                       "bakın): %1. PDF yazılmadı.")
-                            .arg(shown(absolute(options.workbook))));
+        throw OrvaError(
+            QStringLiteral("Çalışma kitabından hiç kursiyer aktarılmadı (başlangıç satırı ile dolu satırlara "
+                           "bakın): %1. PDF yazılmadı.")
+                .arg(shown(absolute(options.workbook))));
     if (options.selection.highest() > table.rowCount())
         throw UsageError(QStringLiteral("--select %1 numaralı kursiyeri istiyor, ama çalışma kitabından %2 kursiyer "
                                         "aktarıldı (SIRA 1-%2).")
@@ -176,7 +177,11 @@ int runRender(const CommandLine::RenderOptions &options)
         progress.step(QStringLiteral("PDF yazılıyor"), written, total);
     });
     progress.clear();
-    report(QStringLiteral("%1 kursiyer%2, %3 sayfa: %4").arg(selected).arg(photoNote).arg(prepared.pages.size()).arg(shown(out)));
+    report(QStringLiteral("%1 kursiyer%2, %3 sayfa: %4")
+               .arg(selected)
+               .arg(photoNote)
+               .arg(prepared.pages.size())
+               .arg(shown(out)));
     return Success;
 }
 

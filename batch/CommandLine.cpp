@@ -60,23 +60,22 @@ QString renderHelp()
 
 QString programHelp()
 {
-    return QStringLiteral(
-        "Kullanım: orvakimlik-batch KOMUT [SEÇENEKLER]\n"
-        "\n"
-        "OrvaKimlik'in aktarımını ve yazdırmasını pencere açmadan yapar.\n"
-        "\n"
-        "Komutlar:\n"
-        "  import   çalışma kitabındaki kursiyerleri aktarır, kursiyer tablosunu JSON olarak yazar\n"
-        "  render   çalışma kitabındaki kursiyerlerin kartlarını ya da belgelerini PDF'e yazdırır\n"
-        "\n"
-        "Bir komutun yardımı: orvakimlik-batch KOMUT --help\n"
-        "\n"
-        "Seçenekler:\n"
-        "  -h, --help   bu yardım\n"
-        "  --version    sürüm\n"
-        "\n"
-        "Çıkış kodu: 0 başarılı, 1 iş bir hatayla durdu (hata standart hataya yazılır),\n"
-        "2 komut satırı hatalı.\n");
+    return QStringLiteral("Kullanım: orvakimlik-batch KOMUT [SEÇENEKLER]\n"
+                          "\n"
+                          "OrvaKimlik'in aktarımını ve yazdırmasını pencere açmadan yapar.\n"
+                          "\n"
+                          "Komutlar:\n"
+                          "  import   çalışma kitabındaki kursiyerleri aktarır, kursiyer tablosunu JSON olarak yazar\n"
+                          "  render   çalışma kitabındaki kursiyerlerin kartlarını ya da belgelerini PDF'e yazdırır\n"
+                          "\n"
+                          "Bir komutun yardımı: orvakimlik-batch KOMUT --help\n"
+                          "\n"
+                          "Seçenekler:\n"
+                          "  -h, --help   bu yardım\n"
+                          "  --version    sürüm\n"
+                          "\n"
+                          "Çıkış kodu: 0 başarılı, 1 iş bir hatayla durdu (hata standart hataya yazılır),\n"
+                          "2 komut satırı hatalı.\n");
 }
 
 bool isHelp(const QString &argument)
@@ -108,7 +107,8 @@ Parsed parseArguments(const QString &command, const QStringList &arguments, cons
         QString name = argument;
         QString value;
         bool hasValue = false;
-        if (const int equals = argument.indexOf(QLatin1Char('=')); equals > 0 && argument.startsWith(QLatin1String("--"))) {
+        if (const int equals = argument.indexOf(QLatin1Char('='));
+            equals > 0 && argument.startsWith(QLatin1String("--"))) {
             name = argument.left(equals);
             value = argument.mid(equals + 1);
             hasValue = true;
@@ -204,7 +204,8 @@ Invocation parse(const QStringList &arguments)
     }
     if (first != QLatin1String("import") && first != QLatin1String("render")) {
         if (first.startsWith(QLatin1Char('-')))
-            throw UsageError(QStringLiteral("Önce bir komut verilmeli (import ya da render), sonra seçenekler: %1").arg(first));
+            throw UsageError(
+                QStringLiteral("Önce bir komut verilmeli (import ya da render), sonra seçenekler: %1").arg(first));
         throw UsageError(QStringLiteral("Bilinmeyen komut: %1").arg(first));
     }
 

@@ -20,7 +20,8 @@ QByteArray jpegOf(const QString &path)
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())
-        throw OrvaError(QStringLiteral("Fotoğraf okunamadı: %1 (%2)").arg(QDir::toNativeSeparators(path), reader.errorString()));
+        throw OrvaError(
+            QStringLiteral("Fotoğraf okunamadı: %1 (%2)").arg(QDir::toNativeSeparators(path), reader.errorString()));
     if (image.hasAlphaChannel()) {
         QImage flat(image.size(), QImage::Format_RGB32);
         flat.fill(Qt::white);
@@ -55,8 +56,9 @@ Result attach(TraineeTable &table, const QString &folder, const std::function<bo
             continue;
         const QString key = file.completeBaseName();
         if (const auto other = pictures.constFind(key); other != pictures.constEnd())
-            throw OrvaError(QStringLiteral("Aynı TC numarası için iki fotoğraf var, hangisinin kullanılacağı belli değil: %1 ve %2")
-                                .arg(QDir::toNativeSeparators(*other), QDir::toNativeSeparators(file.filePath())));
+            throw OrvaError(
+                QStringLiteral("Aynı TC numarası için iki fotoğraf var, hangisinin kullanılacağı belli değil: %1 ve %2")
+                    .arg(QDir::toNativeSeparators(*other), QDir::toNativeSeparators(file.filePath())));
         pictures.insert(key, file.filePath());
     }
 
@@ -67,9 +69,9 @@ Result attach(TraineeTable &table, const QString &folder, const std::function<bo
         const QString tc = table.value(row, TraineeTable::TC).toString().trimmed();
         const auto picture = tc.isEmpty() ? pictures.constEnd() : pictures.constFind(tc);
         if (picture == pictures.constEnd()) {
-            result.withoutPhoto.append(QStringLiteral("SIRA %1 (TC %2)")
-                                           .arg(table.value(row, TraineeTable::SIRA).toString(),
-                                                tc.isEmpty() ? QStringLiteral("boş") : tc));
+            result.withoutPhoto.append(
+                QStringLiteral("SIRA %1 (TC %2)")
+                    .arg(table.value(row, TraineeTable::SIRA).toString(), tc.isEmpty() ? QStringLiteral("boş") : tc));
             continue;
         }
         const QByteArray jpeg = jpegOf(*picture);

@@ -20,12 +20,10 @@ using Progress = std::function<void(int written, int total)>;
 
 // Writes every page, each on a sheet of its own size. Text stays text, pictures shared by many
 // bands are stored once.
-void write(const PreparedReport &report, QIODevice &device, const QString &title = {},
-           const Progress &progress = {});
+void write(const PreparedReport &report, QIODevice &device, const QString &title = {}, const Progress &progress = {});
 
 // Writes PATH atomically: on any failure, the progress hook's too, PATH is left as it was.
 // Throws OrvaError naming the file when it cannot be written.
-void save(const PreparedReport &report, const QString &path, const QString &title = {},
-          const Progress &progress = {});
+void save(const PreparedReport &report, const QString &path, const QString &title = {}, const Progress &progress = {});
 
 } // namespace PdfExport

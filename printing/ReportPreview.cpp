@@ -337,7 +337,10 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
 
     connect(m_view, &ReportPageView::currentPageChanged, this, [this] { updatePageControls(); });
     connect(m_view, &ReportPageView::zoomChanged, this, [this] { updateZoomText(); });
-    connect(m_pageNumber, &QSpinBox::editingFinished, this, [this] { m_view->showPage(m_pageNumber->value() - 1); });
+    // The page box loses its focus, and so finishes editing, while the dialog is being torn
+    // down, after the view has gone: the view itself is the connection's context.
+    connect(m_pageNumber, &QSpinBox::editingFinished, m_view,
+            [this] { m_view->showPage(m_pageNumber->value() - 1); });
     connect(m_zoom, &QComboBox::activated, this, [this](int index) { applyZoomChoice(index); });
     connect(m_find, &QLineEdit::returnPressed, this,
             [this] { MessageBoxes::runCommand(this, [this] { findNext(); }); });

@@ -44,7 +44,9 @@ inline Run run(const QStringList &arguments, const QString &executable = program
 
 inline QString describe(const Run &run)
 {
-    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3").arg(run.exitCode).arg(QString::fromUtf8(run.out.left(2000)), run.err);
+    return QStringLiteral("exit %1\nstdout: %2\nstderr: %3")
+        .arg(run.exitCode)
+        .arg(QString::fromUtf8(run.out.left(2000)), run.err);
 }
 
 struct Trainee
@@ -84,9 +86,9 @@ inline bool writeCourseXlsx(const QString &path, const QList<Trainee> &trainees,
 {
     XlsxFixture book(path);
     lxw_worksheet *list = book.sheet("Liste");
-    const QStringList headers = {QStringLiteral("Eğitim"),     QStringLiteral("Başlangıç"), QStringLiteral("Bitiş"),
-                                 QStringLiteral("TC"),         QStringLiteral("Ad Soyad"),  QStringLiteral("Sertifika"),
-                                 QStringLiteral("Veriliş"),    QStringLiteral("Geçerlilik"), QStringLiteral("Kod"),
+    const QStringList headers = {QStringLiteral("Eğitim"),  QStringLiteral("Başlangıç"),  QStringLiteral("Bitiş"),
+                                 QStringLiteral("TC"),      QStringLiteral("Ad Soyad"),   QStringLiteral("Sertifika"),
+                                 QStringLiteral("Veriliş"), QStringLiteral("Geçerlilik"), QStringLiteral("Kod"),
                                  QStringLiteral("Şube")};
     for (int column = 1; column <= headers.size(); ++column)
         XlsxFixture::text(list, 1, column, headers[column - 1]);

@@ -65,23 +65,24 @@ private Q_SLOTS:
         QTest::newRow("option before the command")
             << QStringList {s("--mapping"), s("a.ini"), s("import"), book} << s("Önce bir komut verilmeli")
             << s("Yardım için: orvakimlik-batch --help");
-        QTest::newRow("import without a workbook") << QStringList {s("import")}
-                                                   << s("import komutu için ÇALIŞMA_KİTABI verilmedi.") << importHint;
-        QTest::newRow("import with two workbooks")
-            << QStringList {s("import"), book, s("b.xlsx")} << s("import komutu için fazla argüman: b.xlsx") << importHint;
-        QTest::newRow("option of the other command") << QStringList {s("import"), book, s("--out"), s("a.pdf")}
-                                                     << s("import komutunun böyle bir seçeneği yok: --out") << importHint;
+        QTest::newRow("import without a workbook")
+            << QStringList {s("import")} << s("import komutu için ÇALIŞMA_KİTABI verilmedi.") << importHint;
+        QTest::newRow("import with two workbooks") << QStringList {s("import"), book, s("b.xlsx")}
+                                                   << s("import komutu için fazla argüman: b.xlsx") << importHint;
+        QTest::newRow("option of the other command")
+            << QStringList {s("import"), book, s("--out"), s("a.pdf")}
+            << s("import komutunun böyle bir seçeneği yok: --out") << importHint;
         QTest::newRow("option without its value") << QStringList {s("import"), book, s("--mapping")}
                                                   << s("--mapping seçeneği bir değer ister.") << importHint;
         QTest::newRow("option followed by another option")
-            << QStringList(render) + QStringList {s("--out"), s("--select"), s("1")} << s("--out seçeneği bir değer ister.")
-            << renderHint;
+            << QStringList(render) + QStringList {s("--out"), s("--select"), s("1")}
+            << s("--out seçeneği bir değer ister.") << renderHint;
         QTest::newRow("empty value") << QStringList {s("import"), book, s("--mapping=")}
                                      << s("--mapping seçeneğinin değeri boş olamaz.") << importHint;
         QTest::newRow("missing mapping file") << QStringList {s("import"), book, s("--mapping"), s("/yok/ayar.ini")}
                                               << s("Sütun ayar dosyası bulunamadı: /yok/ayar.ini") << importHint;
-        QTest::newRow("render without --out") << render << s("render komutu için --out DOSYA.pdf verilmedi.")
-                                              << renderHint;
+        QTest::newRow("render without --out")
+            << render << s("render komutu için --out DOSYA.pdf verilmedi.") << renderHint;
         QTest::newRow("render without an account")
             << QStringList {s("render"), s("kart.fr3"), book, s("--out"), s("a.pdf")}
             << s("render komutu için merkezin hesabı verilmedi: --account DOSYA.json") << renderHint;
@@ -91,15 +92,15 @@ private Q_SLOTS:
         QTest::newRow("an option given twice")
             << QStringList(render) + QStringList {s("--out"), s("a.pdf"), s("--out=b.pdf")}
             << s("--out seçeneği bir kez verilebilir.") << renderHint;
-        QTest::newRow("--out is a folder") << QStringList(render) + QStringList {s("--out"), m_dir.path()}
-                                           << s("--out bir klasör") << renderHint;
+        QTest::newRow("--out is a folder")
+            << QStringList(render) + QStringList {s("--out"), m_dir.path()} << s("--out bir klasör") << renderHint;
         QTest::newRow("--out in a missing folder") << QStringList(render) + QStringList {s("--out"), s("/yok/a.pdf")}
                                                    << s("--out dosyasının klasörü yok: /yok") << renderHint;
         const auto select = [&render](const char *value) {
             return QStringList(render) + QStringList {s("--out"), s("a.pdf"), s("--select"), s(value)};
         };
-        QTest::newRow("selection with a word") << select("1,iki") << s("--select değeri geçersiz: \"1,iki\" (\"iki\"")
-                                               << renderHint;
+        QTest::newRow("selection with a word")
+            << select("1,iki") << s("--select değeri geçersiz: \"1,iki\" (\"iki\"") << renderHint;
         QTest::newRow("selection from 0") << select("0-3") << s("SIRA numaraları 1'den başlar") << renderHint;
         QTest::newRow("selection range backwards") << select("5-3") << s("aralığın sonu başından küçük") << renderHint;
         QTest::newRow("selection with an empty item") << select("1,,2") << s("--select değeri geçersiz") << renderHint;
@@ -123,7 +124,8 @@ private Q_SLOTS:
         const Run result = run({s("import"), missing, s("--mapping"), m_dir.filePath(s("ayarlar.ini"))});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QByteArray("[]\n"));
-        QVERIFY2(result.err.startsWith(s("orvakimlik-batch: ")) && result.err.contains(missing), qPrintable(result.err));
+        QVERIFY2(result.err.startsWith(s("orvakimlik-batch: ")) && result.err.contains(missing),
+                 qPrintable(result.err));
     }
 
     void workbookNamedLikeAnOption()

@@ -73,14 +73,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error"); // part of the error; empty: read
 
         QTest::newRow("texts, a number, null, any letter case")
-            << QByteArray("{\"KURS_ADI\": \"ORVA İLK YARDIM\", \"id\": 17, \"Telefon\": \"0212 555 00 00\", \"ADRES\": null}")
+            << QByteArray(
+                   "{\"KURS_ADI\": \"ORVA İLK YARDIM\", \"id\": 17, \"Telefon\": \"0212 555 00 00\", \"ADRES\": null}")
             << QStringList {s("KURS_ADI=ORVA İLK YARDIM"), s("ID=17"), s("TELEFON=0212 555 00 00"), s("ADRES="),
                             s("MESUL_MUDUR=")}
             << QString();
         QTest::newRow("empty object") << QByteArray("{}") << QStringList {s("KURS_ADI=")} << QString();
         QTest::newRow("syntax error on line 3")
             << QByteArray("{\n  \"KURS_ADI\": \"A\",\n  \"ADRES\" \"B\"\n}") << QStringList() << s("satır 3, sütun");
-        QTest::newRow("an array") << QByteArray("[{\"KURS_ADI\": \"A\"}]") << QStringList() << s("bir JSON nesnesi olmalı");
+        QTest::newRow("an array") << QByteArray("[{\"KURS_ADI\": \"A\"}]") << QStringList()
+                                  << s("bir JSON nesnesi olmalı");
         QTest::newRow("misspelt field") << QByteArray("{\"MESUL_MUDURU\": \"A\"}") << QStringList()
                                         << s("bilinmeyen alan \"MESUL_MUDURU\"");
         QTest::newRow("nested value") << QByteArray("{\"ADRES\": {\"il\": \"Ankara\"}}") << QStringList()
@@ -103,7 +105,8 @@ private Q_SLOTS:
             for (const QString &pair : expected)
                 QCOMPARE(row.value(pair.section(QLatin1Char('='), 0, 0)), pair.section(QLatin1Char('='), 1));
         } catch (const OrvaError &e) {
-            QVERIFY2(!error.isEmpty() && e.message().contains(error) && e.message().contains(path), qPrintable(e.message()));
+            QVERIFY2(!error.isEmpty() && e.message().contains(error) && e.message().contains(path),
+                     qPrintable(e.message()));
         }
     }
 };

@@ -31,7 +31,8 @@ void compareWithTable(const QByteArray &json, const TraineeTable &table)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + QLatin1Char('\n') + QString::fromUtf8(json)));
+    QVERIFY2(error.error == QJsonParseError::NoError,
+             qPrintable(error.errorString() + QLatin1Char('\n') + QString::fromUtf8(json)));
     QVERIFY(document.isArray());
     const QJsonArray rows = document.array();
     QCOMPARE(rows.size(), table.rowCount());
@@ -134,7 +135,8 @@ private Q_SLOTS:
         QTest::newRow("xlsx by libxlsxwriter") << s("kurs.xlsx") << course << false << 4 << QString();
         QTest::newRow("xlsx, mapping given with --mapping") << s("kurs.xlsx") << course << true << 4 << QString();
         QTest::newRow("xlsx, start row 3") << s("kurs.xlsx") << courseMapping(3) << false << 3 << QString();
-        QTest::newRow("xlsx, start row past the last row") << s("kurs.xlsx") << courseMapping(9) << false << 0 << QString();
+        QTest::newRow("xlsx, start row past the last row")
+            << s("kurs.xlsx") << courseMapping(9) << false << 0 << QString();
         QTest::newRow("xls by xlwt, active second sheet") << s("kurs.xls") << course << false << 5 << QString();
         // Sheet row 6 holds a date typed as text: four complete rows, then the failing one.
         QTest::newRow("xlsx, text in a date column")

@@ -43,13 +43,13 @@ ReportTemplate cardDesign()
     photo.dataset = s("frxDBDataset1");
     photo.field = s("RESIM");
     photo.smooth = true;
-    return cardTemplate({text(s("Memo1"), QRectF(33, 24, 25, 4), s("[frxDBDataset1.\"TC\"]")),
-                         text(s("Memo2"), QRectF(33, 29.5, 47, 5), s("[frxDBDataset1.\"ISIM\"]")),
-                         qr(s("Barcode2D2"), QRectF(106, 35, 14.2, 14.2), s("<frxDBDataset1.\"DOGRULAMAKODU\">")),
-                         withDate(text(s("Memo4"), QRectF(33, 40.5, 45, 5), s("[frxDBDataset1.\"VERTARIH\"]")),
-                                  s("dd.mm.yyyy")),
-                         {s("Picture2"), QRectF(67, 2.5, 15.7, 19.5), photo},
-                         text(s("Memo7"), QRectF(33, 46, 50, 5), s("[frxDBDataset2.\"KURS_ADI\"]"), 6)});
+    return cardTemplate(
+        {text(s("Memo1"), QRectF(33, 24, 25, 4), s("[frxDBDataset1.\"TC\"]")),
+         text(s("Memo2"), QRectF(33, 29.5, 47, 5), s("[frxDBDataset1.\"ISIM\"]")),
+         qr(s("Barcode2D2"), QRectF(106, 35, 14.2, 14.2), s("<frxDBDataset1.\"DOGRULAMAKODU\">")),
+         withDate(text(s("Memo4"), QRectF(33, 40.5, 45, 5), s("[frxDBDataset1.\"VERTARIH\"]")), s("dd.mm.yyyy")),
+         {s("Picture2"), QRectF(67, 2.5, 15.7, 19.5), photo},
+         text(s("Memo7"), QRectF(33, 46, 50, 5), s("[frxDBDataset2.\"KURS_ADI\"]"), 6)});
 }
 
 // A certificate on each A4 landscape page, with the centre's data and dates as certificates
@@ -68,12 +68,13 @@ ReportTemplate certificateDesign()
         std::get<TextObject>(object.content).font.family = s("Times New Roman");
         return object;
     };
-    band.objects = {times(text(s("Memo2"), QRectF(37, 78, 214, 5), s("Sayın [frxDBDataset1.\"ISIM\"]"), 12)),
-                    times(text(s("Memo10"), QRectF(37, 60, 76, 5), s("Belge No : [frxDBDataset1.\"SERTIFIKANO\"]"), 12)),
-                    times(text(s("Rich3"), QRectF(37, 67, 125, 5),
-                               s("Geçerlilik : [FormatDateTime('dd\"/\"mm\"/\"yyyy', <frxDBDataset1.\"GECTARIH\">)]"), 12)),
-                    times(text(s("Memo4"), QRectF(33, 127, 76, 5), s("[frxDBDataset2.\"MESUL_MUDUR\"]"), 12, false)),
-                    times(text(s("Memo6"), QRectF(176, 127, 64, 5), s("[frxDBDataset2.\"IL_SAG_MUD1\"]"), 12, false))};
+    band.objects = {
+        times(text(s("Memo2"), QRectF(37, 78, 214, 5), s("Sayın [frxDBDataset1.\"ISIM\"]"), 12)),
+        times(text(s("Memo10"), QRectF(37, 60, 76, 5), s("Belge No : [frxDBDataset1.\"SERTIFIKANO\"]"), 12)),
+        times(text(s("Rich3"), QRectF(37, 67, 125, 5),
+                   s("Geçerlilik : [FormatDateTime('dd\"/\"mm\"/\"yyyy', <frxDBDataset1.\"GECTARIH\">)]"), 12)),
+        times(text(s("Memo4"), QRectF(33, 127, 76, 5), s("[frxDBDataset2.\"MESUL_MUDUR\"]"), 12, false)),
+        times(text(s("Memo6"), QRectF(176, 127, 64, 5), s("[frxDBDataset2.\"IL_SAG_MUD1\"]"), 12, false))};
     page.bands.push_back(band);
     design.pages.push_back(page);
     return design;
@@ -100,7 +101,8 @@ QString describe(const QList<Word> &words)
 {
     QStringList out;
     for (const Word &word : words)
-        out.append(QStringLiteral("%1@(%2,%3)").arg(word.text).arg(word.box.left(), 0, 'f', 2).arg(word.box.top(), 0, 'f', 2));
+        out.append(
+            QStringLiteral("%1@(%2,%3)").arg(word.text).arg(word.box.left(), 0, 'f', 2).arg(word.box.top(), 0, 'f', 2));
     return out.join(QLatin1Char(' '));
 }
 
@@ -201,13 +203,15 @@ private Q_SLOTS:
         // transparent, a JPEG under a capital extension; a text file under a trainee's number
         // and a photo of nobody are passed over.
         QDir(path(s("fotograflar"))).mkpath(s("."));
-        QVERIFY(solidImage(QSize(300, 380), QColor(30, 60, 200)).save(path(s("fotograflar/10000000001.jpg")), "JPEG", 95));
+        QVERIFY(
+            solidImage(QSize(300, 380), QColor(30, 60, 200)).save(path(s("fotograflar/10000000001.jpg")), "JPEG", 95));
         QImage halfClear = solidImage(QSize(400, 300), Qt::transparent, QImage::Format_ARGB32);
         QPainter painter(&halfClear);
         painter.fillRect(QRect(0, 0, 200, 300), QColor(210, 20, 20));
         painter.end();
         QVERIFY(halfClear.save(path(s("fotograflar/10000000002.png")), "PNG"));
-        QVERIFY(solidImage(QSize(150, 190), QColor(20, 150, 60)).save(path(s("fotograflar/10000000004.JPG")), "JPEG", 95));
+        QVERIFY(
+            solidImage(QSize(150, 190), QColor(20, 150, 60)).save(path(s("fotograflar/10000000004.JPG")), "JPEG", 95));
         QVERIFY(writeFile(path(s("fotograflar/10000000005.txt")), "not a picture"));
         QVERIFY(solidImage(QSize(150, 190), Qt::black).save(path(s("fotograflar/99999999999.jpg")), "JPEG"));
 
@@ -243,7 +247,8 @@ private Q_SLOTS:
                 << card << QRectF(33, 24, 25, 4) << QStringList {QString::number(qint64(m_trainees[card].tc))};
             QTest::addRow("name, card %d", card + 1)
                 << card << QRectF(33, 29.5, 47, 5) << m_trainees[card].name.split(QLatin1Char(' '));
-            QTest::addRow("issue date, card %d", card + 1) << card << QRectF(33, 40.5, 45, 5) << QStringList {s("05.11.2020")};
+            QTest::addRow("issue date, card %d", card + 1)
+                << card << QRectF(33, 40.5, 45, 5) << QStringList {s("05.11.2020")};
             QTest::addRow("centre from the account file, card %d", card + 1)
                 << card << QRectF(33, 46, 50, 5) << centreName.split(QLatin1Char(' '));
         }
@@ -269,7 +274,8 @@ private Q_SLOTS:
             const QImage page = m_cardPages.value(card / 5);
             QVERIFY(!page.isNull());
             // The code fills the 14.2 mm box's width; zbar wants the white around it.
-            const QRect area = pixelsOf(QRectF(106, 35, 14.2, 14.2).translated(cardBandOrigin(card))).adjusted(-15, -15, 15, 15);
+            const QRect area =
+                pixelsOf(QRectF(106, 35, 14.2, 14.2).translated(cardBandOrigin(card))).adjusted(-15, -15, 15, 15);
             QCOMPARE(decodeQr(page.copy(area), QStringLiteral("orva-batch-qr-%1.png").arg(card)),
                      QStringList {m_trainees[card].code});
         }
@@ -324,7 +330,8 @@ private Q_SLOTS:
             const QRectF nameBox = QRectF(37, 78, 214, 5).translated(10, 10);
             QCOMPARE(pageTexts(wordsIn(pages[page], nameBox.adjusted(-1, -1, 1, 1))),
                      QStringList {s("Sayın")} + trainee.name.split(QLatin1Char(' ')));
-            const QList<Word> validity = wordsIn(pages[page], QRectF(37, 67, 125, 5).translated(10, 10).adjusted(-1, -1, 1, 1));
+            const QList<Word> validity =
+                wordsIn(pages[page], QRectF(37, 67, 125, 5).translated(10, 10).adjusted(-1, -1, 1, 1));
             QCOMPARE(pageTexts(validity), QStringList({s("Geçerlilik"), s(":"), s("05/11/2023")}));
             QVERIFY(qAbs(validity.first().box.left() - 47.5) <= tolerance);
             QVERIFY(pageTexts(pages[page]).contains(s("Veli")));
@@ -342,24 +349,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         const QString d = m_dir.path() + QLatin1Char('/');
-        QTest::newRow("missing template") << s("yok.fr3") << QStringList() << 1
-                                          << s("Şablon dosyası bulunamadı: ") + d + s("yok.fr3");
+        QTest::newRow("missing template")
+            << s("yok.fr3") << QStringList() << 1 << s("Şablon dosyası bulunamadı: ") + d + s("yok.fr3");
         QTest::newRow("template that is no valid XML") << s("bozuk.fr3") << QStringList() << 1 << s("bozuk.fr3");
         QTest::newRow("template naming a field the data lacks") << s("alan.fr3") << QStringList() << 1 << s("YOKALAN");
-        QTest::newRow("import that fails") << s("kart.fr3") << QStringList {s("--mapping"), d + s("bos.ini")} << 1
-                                           << s("StartLine");
+        QTest::newRow("import that fails")
+            << s("kart.fr3") << QStringList {s("--mapping"), d + s("bos.ini")} << 1 << s("StartLine");
         QTest::newRow("unreadable photo") << s("kart.fr3") << QStringList {s("--photos"), d + s("bozuk-foto")} << 1
                                           << s("Fotoğraf okunamadı: ") + d + s("bozuk-foto/10000000002.jpg");
-        QTest::newRow("two photos for one trainee") << s("kart.fr3") << QStringList {s("--photos"), d + s("cift-foto")}
-                                                    << 1 << s("10000000001.jpg ve ") + d + s("cift-foto/10000000001.png");
+        QTest::newRow("two photos for one trainee")
+            << s("kart.fr3") << QStringList {s("--photos"), d + s("cift-foto")} << 1
+            << s("10000000001.jpg ve ") + d + s("cift-foto/10000000001.png");
         QTest::newRow("account file that is no JSON")
             << s("kart.fr3") << QStringList {s("--account"), d + s("bozuk.json")} << 1 << s("satır 2, sütun");
         QTest::newRow("account file with an unknown field")
             << s("kart.fr3") << QStringList {s("--account"), d + s("fazla.json")} << 1 << s("\"KURS_ADII\"");
         QTest::newRow("missing account file")
             << s("kart.fr3") << QStringList {s("--account"), d + s("yok.json")} << 1 << s("Hesap dosyası açılamadı");
-        QTest::newRow("selection beyond the imported rows")
-            << s("kart.fr3") << QStringList {s("--select"), s("2,5-7")} << 2 << s("--select 7 numaralı kursiyeri istiyor");
+        QTest::newRow("selection beyond the imported rows") << s("kart.fr3") << QStringList {s("--select"), s("2,5-7")}
+                                                            << 2 << s("--select 7 numaralı kursiyeri istiyor");
         QTest::newRow("missing photo folder")
             << s("kart.fr3") << QStringList {s("--photos"), d + s("yok")} << 2 << s("Fotoğraf klasörü bulunamadı");
     }
@@ -371,8 +379,10 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
 
-        QVERIFY(writeFile(path(s("bozuk.fr3")), "<?xml version=\"1.0\"?>\n<report version=\"1\">\n  <page>\n    <band\n"));
-        ReportTemplate unknownField = cardTemplate({text(s("Memo1"), QRectF(0, 0, 20, 5), s("[frxDBDataset1.\"YOKALAN\"]"))});
+        QVERIFY(
+            writeFile(path(s("bozuk.fr3")), "<?xml version=\"1.0\"?>\n<report version=\"1\">\n  <page>\n    <band\n"));
+        ReportTemplate unknownField =
+            cardTemplate({text(s("Memo1"), QRectF(0, 0, 20, 5), s("[frxDBDataset1.\"YOKALAN\"]"))});
         TemplateFile::save(unknownField, path(s("alan.fr3")));
         QVERIFY(writeFile(path(s("bos.ini")), "[EXCEL_COLOUMS]\n"));
         QVERIFY(writeFile(path(s("bozuk.json")), "{\n  \"KURS_ADI\": \"x\",,\n}\n"));
