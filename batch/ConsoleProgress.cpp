@@ -3,7 +3,13 @@
 #include "OrvaError.h"
 
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
