@@ -81,7 +81,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
     static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
 
     int columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    const int total = qMax(0, KACSATIR - startRow + 1);
+    const int total = int(qBound(qint64(0), qint64(KACSATIR) - startRow + 1, qint64(INT_MAX)));
     for (int sheetRow = startRow; sheetRow <= KACSATIR; ++sheetRow) {
         const int row = table.appendRow();
         table.setValue(row, Field::SIRA, ++running);
