@@ -2,13 +2,18 @@
 
 #include "ColumnMapping.h"
 #include "Fonts.h"
-#include "Frm_Ayarlar_Form.h"
 #include "Frm_About_Form.h"
+#include "Frm_Ayarlar_Form.h"
+#include "Frm_Resim_Form.h"
+#include "Frm_Tasarim_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
-#include "SpreadsheetImport.h"
-#include "Frm_Tasarim_Form.h"
+#include "PictureFile.h"
+#include "PictureFileDialog.h"
 #include "ReportDataset.h"
+#include "SpreadsheetImport.h"
+#include "StandardLayouts.h"
+#include "TemplateFile.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
@@ -87,6 +92,7 @@ TAna_Form::TAna_Form(QWidget *parent)
     , OpenDialog1(new QFileDialog(this))
     , frxDBDataset1(new TraineeDataset(FDMemTable1, this))
     , frxDBDataset2(new AccountDataset(this))
+    , OpenPictureDialog1(new PictureFileDialog(this))
 {
     setObjectName(QStringLiteral("Ana_Form"));
     setWindowTitle(caption());
@@ -130,6 +136,8 @@ TAna_Form::TAna_Form(QWidget *parent)
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
     connect(JvBitBtn7, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn7Click(); }); });
+    connect(cxGrid1, &TraineeGrid::photoRequested, this,
+            [this] { MessageBoxes::runCommand(this, [this] { cxGrid1DBTableView1CellDblClick(); }); });
 
     // Centred on the screen when first shown; on a screen smaller than the window the caption
     // stays on screen so that the window can still be moved.
@@ -210,6 +218,29 @@ void TAna_Form::JvBitBtn7Click()
 {
     auto *chooser = new TTasarim_Form(reportDatasets(), this);
     chooser->exec();
+}
+
+void TAna_Form::cxGrid1DBTableView1CellDblClick()
+{
+    if (OpenPictureDialog1->exec() != QDialog::Accepted || OpenPictureDialog1->selectedFiles().isEmpty())
+        return;
+    // Read before the crop dialog exists: a file that is no picture ends here with its name.
+    const QImage picture = PictureFile::load(OpenPictureDialog1->selectedFiles().constFirst());
+    auto *dialog = new TResim_Form(FDMemTable1, this);
+    dialog->setPicture(picture);
+    dialog->exec();
+}
+
+const ReportTemplate &TAna_Form::standardDesign(int index) const
+{
+    std::optional<ReportTemplate> &design = m_standardDesigns.at(size_t(index));
+    if (!design) {
+        ReportTemplate loaded;
+        const QString file = StandardLayouts::fileName(StandardLayouts::all().at(index));
+        TemplateFile::load(loaded, QDir(OrvaApp::programFolder()).filePath(file));
+        design = std::move(loaded);
+    }
+    return *design;
 }
 
 void TAna_Form::closeEvent(QCloseEvent *event)

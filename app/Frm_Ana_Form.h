@@ -1,12 +1,18 @@
 #pragma once
 
+#include "ReportTemplate.h"
+
 #include <QWidget>
+
+#include <array>
+#include <optional>
 
 class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class PictureFileDialog;
 class AccountDataset;
 class ReportDataset;
 class TraineeDataset;
@@ -58,8 +64,24 @@ public:
     // Sertifika Yaz: the certificate form chooser, modal.
     void JvBitBtn7Click();
 
+    // The four standard layouts as designs: identity cards, the first-aider certificate, the
+    // refresher certificate and the AED certificate. Nothing prints them from here; printing
+    // goes through the chooser's files. Each is read from its file in the program folder when
+    // first asked for (empty when the file is missing).
+    const ReportTemplate &frxReport1() const { return standardDesign(0); }
+    const ReportTemplate &frxReport2() const { return standardDesign(1); }
+    const ReportTemplate &frxReport3() const { return standardDesign(2); }
+    const ReportTemplate &frxReport4() const { return standardDesign(3); }
+
     // Kapat: asks before ending the program.
     void JvBitBtn5Click();
+
+    // The picture dialog of the photo step, with a preview of the picture under the cursor.
+    PictureFileDialog *const OpenPictureDialog1;
+    // A double-click on a grid row: asks for a picture and opens the crop dialog, which
+    // stores the cropped photo in that row. A file that is not a readable picture is named in
+    // an error box and no crop dialog opens.
+    void cxGrid1DBTableView1CellDblClick();
 
 protected:
     // The frame's close box ends the program without a question.
@@ -67,6 +89,9 @@ protected:
 
 private:
     QToolButton *commandButton(const char *name, const QString &caption, const QString &icon, QPoint position);
+    const ReportTemplate &standardDesign(int index) const;
+
+    mutable std::array<std::optional<ReportTemplate>, 4> m_standardDesigns;
 };
 
 // The one main window of the process; null before it is created and after it is destroyed.

@@ -1,6 +1,6 @@
 // The whole import, workbook file to filled trainee table, for course lists of growing size.
-// Run: build/benchmarks/bench_import  (peak memory: /usr/bin/time -v build/benchmarks/bench_import
-// --benchmark_filter=Xlsx/100000)
+// Run: build/benchmarks/bench_import. The counter peakMB is the process's peak memory during the
+// import, without what writing the fixture took; MB is the workbook's size.
 
 #include "ColumnMapping.h"
 #include "SpreadsheetImport.h"
@@ -11,9 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -64,10 +67,48 @@ QString xlsxCourse(int rows)
     return path;
 }
 
+// The same course list written by a real writer of the older formats: xlwt for .xls, odfpy
+// for .ods (benchmarks/make_course.py, run with the system Python that has both).
+QString writtenCourse(const QString &extension, int rows)
+{
+    const QString path = folder().filePath(QStringLiteral("kurs-%1.%2").arg(rows).arg(extension));
+    if (QFile::exists(path))
+        return path;
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ORVA_BENCHMARK_DIR "/make_course.py"), path, QString::number(rows)});
+    if (!writer.waitForFinished(-1) || writer.exitCode() != 0)
+        qFatal("benchmarks/make_course.py could not write %s", qPrintable(path));
+    return path;
+}
+
+// Peak memory of the process since the last reset, in MB. Resetting lets a benchmark leave out
+// what writing its fixture took (libxlsxwriter keeps a whole workbook in memory).
+void resetPeakMemory()
+{
+    malloc_trim(0); // hand what the fixture writer freed back to the system first
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 void importRows(benchmark::State &state, const QString &workbook)
 {
-    TraineeTable table;
     const QString mapping = mappingPath();
+    resetPeakMemory();
+    TraineeTable table;
     for (auto _ : state) {
         SpreadsheetImport::run(table, workbook, mapping, {});
         benchmark::DoNotOptimize(table.rowCount());
@@ -76,6 +117,7 @@ void importRows(benchmark::State &state, const QString &workbook)
         state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["MB"] = double(QFile(workbook).size()) / 1e6;
+    state.counters["peakMB"] = peakMemoryMB();
 }
 
 void Xlsx(benchmark::State &state)
@@ -83,6 +125,18 @@ void Xlsx(benchmark::State &state)
     importRows(state, xlsxCourse(int(state.range(0))));
 }
 BENCHMARK(Xlsx)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void Xls(benchmark::State &state)
+{
+    importRows(state, writtenCourse(QStringLiteral("xls"), int(state.range(0))));
+}
+BENCHMARK(Xls)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void Ods(benchmark::State &state)
+{
+    importRows(state, writtenCourse(QStringLiteral("ods"), int(state.range(0))));
+}
+BENCHMARK(Ods)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The import as the window runs it: the grid shows every row as it arrives.
 void XlsxIntoGrid(benchmark::State &state)

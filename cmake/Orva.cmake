@@ -7,7 +7,8 @@ function(orva_program_file target file)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${out}
     DEPENDS ${file}
-    COMMENT "Program folder: ${name}")
+    COMMENT "Program folder: ${name}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${out})
   install(FILES ${file} DESTINATION .)
 endfunction()
@@ -15,7 +16,7 @@ endfunction()
 # orva_add_test(NAME SOURCES ... LIBS ... [GUI])
 # Each test is a Qt Test executable and its own CTest entry. Logic tests run on the offscreen
 # platform; GUI tests run twice, on a real X server (tools/with-x.sh starts Xvfb when no
-# display is set) and offscreen.
+# display is set), one at a time, and offscreen.
 function(orva_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -27,7 +28,9 @@ function(orva_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_GUI)
     add_test(NAME ${name}_xcb COMMAND ${PROJECT_SOURCE_DIR}/tools/with-x.sh $<TARGET_FILE:${name}>)
-    set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    # One X server serves every test: a window of one test would take the focus from another's,
+    # so tests on it take turns.
+    set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK x_display)
     add_test(NAME ${name}_offscreen COMMAND ${name})
     set_tests_properties(${name}_offscreen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()

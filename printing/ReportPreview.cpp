@@ -337,10 +337,7 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
 
     connect(m_view, &ReportPageView::currentPageChanged, this, [this] { updatePageControls(); });
     connect(m_view, &ReportPageView::zoomChanged, this, [this] { updateZoomText(); });
-    // The page box loses its focus, and so finishes editing, while the dialog is being torn
-    // down, after the view has gone: the view itself is the connection's context.
-    connect(m_pageNumber, &QSpinBox::editingFinished, m_view,
-            [this] { m_view->showPage(m_pageNumber->value() - 1); });
+    connect(m_pageNumber, &QSpinBox::editingFinished, this, [this] { m_view->showPage(m_pageNumber->value() - 1); });
     connect(m_zoom, &QComboBox::activated, this, [this](int index) { applyZoomChoice(index); });
     connect(m_find, &QLineEdit::returnPressed, this,
             [this] { MessageBoxes::runCommand(this, [this] { findNext(); }); });
@@ -353,6 +350,13 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
     prepare();
     updateZoomText();
     m_view->setFocus();
+}
+
+ReportPreview::~ReportPreview()
+{
+    // The page box loses the focus while the toolbar is torn down and reports an edit then,
+    // when the page view may already be gone: stop listening first.
+    disconnect(m_pageNumber, nullptr, this, nullptr);
 }
 
 void ReportPreview::prepare()

@@ -76,6 +76,7 @@ class ReportPreview : public QDialog
 public:
     // Prepares REPORT over DATASETS; throws OrvaError when it cannot be prepared.
     ReportPreview(const ReportTemplate &report, const ReportDatasets &datasets, QWidget *parent = nullptr);
+    ~ReportPreview() override;
 
     const PreparedReport &preparedReport() const { return m_prepared; }
     ReportPageView *pageView() const { return m_view; }

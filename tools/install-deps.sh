@@ -13,11 +13,13 @@ packages=(
   # the column mapping file's INI reader and writer; the workbook readers
   libsimpleini-dev libzip-dev libexpat1-dev libfreexl-dev libgsf-1-dev
   # real writers of the test workbooks
-  libxlsxwriter-dev python3-xlwt python3-openpyxl
+  libxlsxwriter-dev python3-xlwt python3-openpyxl python3-odf
   # benchmarks
   libbenchmark-dev
   # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
   fonts-wine fonts-liberation fontconfig
+  # mends Wine Tahoma's capital dotted I at build time
+  python3-fonttools
   # a real X server for the GUI tests, and a look at its windows
   xvfb xauth x11-utils
   # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback

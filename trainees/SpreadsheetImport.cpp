@@ -101,7 +101,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
                 table.setValue(row, extraFields[i], mapping.extras[i]);
             }
         }
-        table.setValue(row, Field::SEC, QStringLiteral("False"));
+        table.setValue(row, Field::SEC, false);
         if (progress)
             progress(running, total);
     }

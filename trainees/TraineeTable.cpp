@@ -234,7 +234,9 @@ void TraineeTable::setValue(int row, Field field, const QVariant &value)
     Q_ASSERT(field >= 0 && field < FieldCount);
     QVariant stored = convert(fields()[field], value);
     QVariant &slot = m_rows[size_t(row)][field];
-    if (slot == stored && slot.isValid() == stored.isValid())
+    // A fresh row's empty slot needs no comparison: a QVariant of another type would be
+    // converted for it, which the import would pay for at every cell.
+    if (slot.isValid() ? slot == stored && stored.isValid() : !stored.isValid())
         return;
     slot = std::move(stored);
     const QModelIndex changed = index(row, field);

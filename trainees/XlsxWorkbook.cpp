@@ -520,11 +520,23 @@ private:
                 m_rowCells.clear();
                 m_column = 0;
             } else if (name == QByteArrayView("c")) {
-                const char *r = attribute(attributes, "r");
+                // One pass over the cell's attributes: this runs for every cell of the sheet.
+                const char *r = nullptr, *t = nullptr, *s = nullptr;
+                for (int i = 0; attributes[i]; i += 2) {
+                    const char *colon = std::strchr(attributes[i], ':');
+                    const char *attributeName = colon ? colon + 1 : attributes[i];
+                    if (attributeName[0] && !attributeName[1]) {
+                        if (attributeName[0] == 'r')
+                            r = attributes[i + 1];
+                        else if (attributeName[0] == 't')
+                            t = attributes[i + 1];
+                        else if (attributeName[0] == 's')
+                            s = attributes[i + 1];
+                    }
+                }
                 int row = 0;
                 if (!r || !parseReference(QByteArrayView(r), m_column, row))
                     ++m_column;
-                const char *t = attribute(attributes, "t");
                 const QByteArrayView type(t ? t : "n");
                 m_kind = type == QByteArrayView("s")      ? CellKind::Shared
                     : type == QByteArrayView("inlineStr") ? CellKind::Inline
@@ -533,7 +545,6 @@ private:
                     : type == QByteArrayView("e")         ? CellKind::Error
                     : type == QByteArrayView("d")         ? CellKind::IsoDate
                                                           : CellKind::Number;
-                const char *s = attribute(attributes, "s");
                 m_style = s ? std::atoi(s) : 0;
                 m_raw.clear();
                 m_hasValue = false;

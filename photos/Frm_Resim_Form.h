@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QToolButton;
+class PictureCropView;
+class StretchedImage;
+class TraineeTable;
+
+// The photo crop dialog: the operator selects a 15 : 19 portrait region of the picture, crops
+// it into the preview and saves it as the current trainee's photo. Created for each photo,
+// shown modally, destroyed when it closes; only saving writes to the trainee table.
+class TResim_Form : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize clientSize {728, 589};
+    static constexpr int iconSide = 43;
+
+    explicit TResim_Form(TraineeTable *table, QWidget *parent = nullptr);
+    ~TResim_Form() override;
+
+    static QString caption();
+    // The message when save is pressed with nothing cropped.
+    static QString nothingToSaveMessage();
+
+    QFrame *const Panel1; // button bar
+    QFrame *const Panel2; // holds the picture view
+    QFrame *const Panel3; // holds the preview
+    PictureCropView *const ImageEnView1;
+    StretchedImage *const Image2;
+    QToolButton *const JvBitBtn5; // crop
+    QToolButton *const JvBitBtn3; // save
+    QToolButton *const JvBitBtn4; // close
+
+    // Shows PICTURE in the view at 100 %, without a selection.
+    void setPicture(const QImage &picture);
+
+    // Crop: the selection of the full-resolution picture into the preview, replacing it.
+    void JvBitBtn5Click();
+    // Save: the preview as JPEG into the current trainee row, then close. Refused, with a
+    // message and nothing written, while the preview is empty.
+    void JvBitBtn3Click();
+    // Close without storing anything.
+    void JvBitBtn4Click();
+
+private:
+    void FormCreate();
+    QToolButton *iconButton(const char *name, const QString &icon, const QString &tip, int left);
+
+    TraineeTable *m_table;
+};
+
+// The open crop dialog; null when none is open.
+extern TResim_Form *Resim_Form;

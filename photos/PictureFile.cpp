@@ -1,0 +1,134 @@
+#include "PictureFile.h"
+
+#include "OrvaError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+
+namespace PictureFile {
+
+namespace {
+
+// The raster formats a photo comes in, with the extensions the dialog offers for each. Only
+// those Qt's image plug-ins can read on this machine are offered.
+struct Format
+{
+    const char *name; // Qt's format name
+    const char *caption;
+    const char *patterns;
+};
+constexpr Format formats[] = {
+    {"jpeg", "JPEG resmi", "*.jpg *.jpeg *.jpe *.jfif"},
+    {"png", "PNG resmi", "*.png"},
+    {"bmp", "BMP resmi", "*.bmp *.dib"},
+    {"tiff", "TIFF resmi", "*.tif *.tiff"},
+    {"webp", "WebP resmi", "*.webp"},
+    {"gif", "GIF resmi", "*.gif"},
+    {"tga", "TGA resmi", "*.tga"},
+    {"ppm", "PBM/PGM/PPM resmi", "*.pbm *.pgm *.ppm"},
+};
+
+bool readable(const char *format)
+{
+    return QImageReader::supportedImageFormats().contains(QByteArray(format));
+}
+
+QString failure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Resim dosyası açılamadı: %1\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString reasonOf(const QImageReader &reader)
+{
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+        return QStringLiteral("Dosya bulunamadı.");
+    case QImageReader::DeviceError:
+        return QStringLiteral("Dosya okunamadı.");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("Resim verisi bozuk ya da eksik.");
+    case QImageReader::UnsupportedFormatError:
+    case QImageReader::UnknownError:
+        break;
+    }
+    return QStringLiteral("Dosya tanınan bir resim biçiminde değil.");
+}
+
+// Refuses a picture whose decoded pixels would pass the allocation limit before anything is
+// decoded, with a message that says how large it is.
+void checkSize(const QString &path, const QImageReader &reader)
+{
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return;
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (bytes > qint64(allocationLimitMiB) * 1024 * 1024) {
+        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+        throw OrvaError(failure(path,
+                                QStringLiteral("Resim çok büyük: %1 × %2 piksel. En çok %3 megapiksellik "
+                                               "resimler açılabilir.")
+                                    .arg(turkish.toString(size.width()), turkish.toString(size.height()))
+                                    .arg(allocationLimitMiB * 1024 * 1024 / 4 / 1000000)));
+    }
+}
+
+QImage read(const QString &path, QImageReader &reader)
+{
+    reader.setAutoTransform(true);
+    checkSize(path, reader);
+    return reader.read();
+}
+
+} // namespace
+
+QImage load(const QString &path)
+{
+    QImageReader::setAllocationLimit(allocationLimitMiB);
+    const QFileInfo file(path);
+    if (!file.exists())
+        throw OrvaError(failure(path, QStringLiteral("Dosya bulunamadı.")));
+    if (!file.isFile())
+        throw OrvaError(failure(path, QStringLiteral("Bu bir dosya değil.")));
+
+    QImage picture;
+    const QByteArray suffix = file.suffix().toLower().toLatin1();
+    if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix)) {
+        QImageReader byExtension(path, suffix);
+        byExtension.setAutoDetectImageFormat(false);
+        picture = read(path, byExtension);
+    }
+    if (picture.isNull()) {
+        QImageReader byContent(path);
+        byContent.setDecideFormatFromContent(true);
+        picture = read(path, byContent);
+        if (picture.isNull())
+            throw OrvaError(failure(path, reasonOf(byContent)));
+    }
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        throw OrvaError(failure(path, QStringLiteral("Resim boş.")));
+    // One pixel format the view draws quickly and the crop copies exactly.
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+}
+
+QStringList nameFilters()
+{
+    QStringList perFormat;
+    QStringList all;
+    for (const Format &format : formats) {
+        if (!readable(format.name))
+            continue;
+        const QString patterns = QLatin1String(format.patterns);
+        perFormat << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(format.caption), patterns);
+        all << patterns;
+    }
+    QStringList result;
+    result << QStringLiteral("Tüm resimler (%1)").arg(all.join(u' '));
+    result << perFormat;
+    result << QStringLiteral("Tüm dosyalar (*)");
+    return result;
+}
+
+} // namespace PictureFile

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "StandardLayouts.h"
+
+#include <QImage>
+
+// The fixed pictures of the standard layouts, drawn here so that a label, a colour or a line
+// can be changed in one place and rebuilt. Text in the pictures needs the Liberation fonts.
+namespace LayoutArtwork {
+
+// Both sides of the identity card side by side, 2543 × 740 px; it prints 190 × 55.3 mm.
+QImage cardBackground();
+// The certificate's border with a white centre, 3348 × 2314 px; it prints 250 × 172.8 mm.
+QImage certificateFrame();
+// The red emblem with its name beneath, 387 × 282 px, transparent around it.
+QImage logo();
+// The circular emblem as a watermark, 1408 × 1408 px; nowhere more opaque than one eighth.
+QImage watermark();
+
+// The four, encoded as the templates embed them.
+StandardLayouts::Pictures encodedPictures();
+
+// The highest alpha the watermark may have.
+constexpr int watermarkMaximumAlpha = 255 / 8;
+
+} // namespace LayoutArtwork
