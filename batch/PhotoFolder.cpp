@@ -1,41 +1,24 @@
 #include "PhotoFolder.h"
 
 #include "OrvaError.h"
+#include "PhotoCrop.h"
+#include "PictureFile.h"
 #include "TraineeTable.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHash>
-#include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 namespace PhotoFolder {
 
 namespace {
 
+// The picture whole, as the crop dialog would store a selection of all of it; transparent
+// parts on white, as on the printed card.
 QByteArray jpegOf(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw OrvaError(
-            QStringLiteral("Fotoğraf okunamadı: %1 (%2)").arg(QDir::toNativeSeparators(path), reader.errorString()));
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 90))
-        throw OrvaError(QStringLiteral("Fotoğraf JPEG olarak kaydedilemedi: %1").arg(QDir::toNativeSeparators(path)));
-    return jpeg;
+    const QImage picture = PictureFile::load(path);
+    return PhotoCrop::encodeJpeg(PhotoCrop::crop(picture, picture.rect(), Qt::white));
 }
 
 } // namespace

@@ -16,11 +16,10 @@ struct Result
 };
 
 // Gives each row for which WANTED is true the picture in FOLDER whose name without extension is
-// the row's TC: read with its orientation applied, uncropped, stored in RESIM as JPEG quality
-// 90 the way the crop dialog stores a photo (transparent parts on white). Files that are no
-// picture Qt can read by their extension are passed over. Throws OrvaError naming the file for
-// a picture that cannot be read, and naming both when two pictures carry the same identity
-// number.
+// the row's TC: read and stored as the crop dialog reads and stores a photo (orientation
+// applied, JPEG quality 90), but uncropped, transparent parts on white. Files that are no
+// picture by their extension are passed over. Throws OrvaError naming the file for a picture
+// that cannot be read, and naming both when two pictures carry the same identity number.
 Result attach(TraineeTable &table, const QString &folder, const std::function<bool(int row)> &wanted);
 
 } // namespace PhotoFolder

@@ -356,7 +356,7 @@ private Q_SLOTS:
         QTest::newRow("import that fails")
             << s("kart.fr3") << QStringList {s("--mapping"), d + s("bos.ini")} << 1 << s("StartLine");
         QTest::newRow("unreadable photo") << s("kart.fr3") << QStringList {s("--photos"), d + s("bozuk-foto")} << 1
-                                          << s("Fotoğraf okunamadı: ") + d + s("bozuk-foto/10000000002.jpg");
+                                          << s("Resim dosyası açılamadı: ") + d + s("bozuk-foto/10000000002.jpg");
         QTest::newRow("two photos for one trainee")
             << s("kart.fr3") << QStringList {s("--photos"), d + s("cift-foto")} << 1
             << s("10000000001.jpg ve ") + d + s("cift-foto/10000000001.png");
