@@ -1,6 +1,8 @@
 #include "Frm_Ana_Form.h"
 
+#include "AccountDatabase.h"
 #include "ColumnMapping.h"
+#include "ConnectionSettings.h"
 #include "Fonts.h"
 #include "Frm_About_Form.h"
 #include "Frm_Ayarlar_Form.h"
@@ -76,6 +78,10 @@ QLabel *boldLabel(const char *name, const QString &text, QPoint position, QWidge
 
 TAna_Form::TAna_Form(QWidget *parent)
     : QWidget(parent)
+    , account(new AccountDatabase(ConnectionSettings::forProgramFolder(OrvaApp::programFolder()),
+                                  QStringLiteral("ADOConnection1"), this))
+    , ADOQuery1(account->ADOQuery1)
+    , DataSource2(account->DataSource2)
     , FDMemTable1(new TraineeTable(this))
     , cxGrid1(new TraineeGrid(FDMemTable1))
     , Panel1(panel("Panel1", this))
@@ -84,6 +90,10 @@ TAna_Form::TAna_Form(QWidget *parent)
     , Edit1(new QLineEdit(Panel1))
     , Label1(boldLabel("Label1", QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "), {91, 41}, Panel1))
     , Label2(boldLabel("Label2", QStringLiteral("AKTAR Butonuna Basarak Seçiniz."), {91, 60}, Panel1))
+    , Label3(boldLabel("Label3", QStringLiteral("Eğt. Merkezi :"), {690, 10}, Panel1))
+    , Label4(boldLabel("Label4", QStringLiteral("Mesul Müdür :"), {690, 34}, Panel1))
+    , cxDBLabel1(new QLabel(Panel1))
+    , cxDBLabel2(new QLabel(Panel1))
     , JvBitBtn1(commandButton("JvBitBtn1", QStringLiteral("Ayarlar"), QStringLiteral("ayarlar"), {10, 12}))
     , JvBitBtn2(commandButton("JvBitBtn2", QStringLiteral("Aktar"), QStringLiteral("aktar"), {341, 10}))
     , JvBitBtn7(commandButton("JvBitBtn7", QStringLiteral("Sertifika Yaz"), QStringLiteral("sertifika"), {422, 10}))
@@ -112,6 +122,13 @@ TAna_Form::TAna_Form(QWidget *parent)
     panels->addWidget(Panel1);
     panels->addWidget(Panel2, 1);
     panels->addWidget(Panel3);
+
+    cxDBLabel1->setObjectName(QStringLiteral("cxDBLabel1"));
+    cxDBLabel1->setGeometry(774, 8, 250, 17);
+    cxDBLabel2->setObjectName(QStringLiteral("cxDBLabel2"));
+    cxDBLabel2->setGeometry(774, 32, 121, 17);
+    connect(DataSource2, &AccountDataSource::rowChanged, this, &TAna_Form::showAccount);
+    frxDBDataset2->setProvider([this] { return DataSource2->row(); });
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(91, 15, 244, 21);
@@ -148,12 +165,26 @@ TAna_Form::TAna_Form(QWidget *parent)
         placed.moveTopLeft(QPoint(qMax(placed.left(), available.left()), qMax(placed.top(), available.top())));
         setGeometry(placed);
     }
+
+    try {
+        account->openWithInitialStatement();
+    } catch (...) {
+        Ana_Form = nullptr;
+        throw;
+    }
 }
 
 TAna_Form::~TAna_Form()
 {
     if (Ana_Form == this)
         Ana_Form = nullptr;
+}
+
+void TAna_Form::showAccount()
+{
+    const AccountRow row = DataSource2->row();
+    cxDBLabel1->setText(row.value(QStringLiteral("KURS_ADI")));
+    cxDBLabel2->setText(row.value(QStringLiteral("MESUL_MUDUR")));
 }
 
 QString TAna_Form::caption()
@@ -179,7 +210,7 @@ QToolButton *TAna_Form::commandButton(const char *name, const QString &caption, 
 void TAna_Form::JvBitBtn1Click()
 {
     // The dialog frees itself when it closes; nothing of it outlives that but the files.
-    Ayarlar_Form = new TAyarlar_Form(this);
+    Ayarlar_Form = new TAyarlar_Form(this, account);
     Ayarlar_Form->exec();
 }
 

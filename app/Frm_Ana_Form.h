@@ -13,7 +13,10 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class PictureFileDialog;
+class AccountDatabase;
+class AccountDataSource;
 class AccountDataset;
+class AccountQuery;
 class ReportDataset;
 class TraineeDataset;
 class TraineeGrid;
@@ -31,6 +34,13 @@ public:
 
     static QString caption();
 
+    // The centre's account: the connection ADOConnection1 with the account query ADOQuery1
+    // and its read-only link DataSource2. Opened while the window is created; an error there
+    // ends the construction with an OrvaError.
+    AccountDatabase *const account;
+    AccountQuery *const ADOQuery1;
+    AccountDataSource *const DataSource2;
+
     // The trainee table and its grid.
     TraineeTable *const FDMemTable1;
     TraineeGrid *const cxGrid1;
@@ -42,6 +52,11 @@ public:
     QLineEdit *const Edit1;
     QLabel *const Label1;
     QLabel *const Label2;
+    // The centre's name and responsible manager, blank while the account query is closed or empty.
+    QLabel *const Label3; // "Eğt. Merkezi :"
+    QLabel *const Label4; // "Mesul Müdür :"
+    QLabel *const cxDBLabel1; // KURS_ADI
+    QLabel *const cxDBLabel2; // MESUL_MUDUR
     QToolButton *const JvBitBtn1; // Ayarlar
     QToolButton *const JvBitBtn2; // Aktar
     QToolButton *const JvBitBtn7; // Sertifika Yaz
@@ -88,6 +103,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void showAccount();
     QToolButton *commandButton(const char *name, const QString &caption, const QString &icon, QPoint position);
     const ReportTemplate &standardDesign(int index) const;
 

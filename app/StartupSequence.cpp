@@ -1,6 +1,7 @@
 #include "StartupSequence.h"
 
 #include "Fonts.h"
+#include "Frm_Password_Form.h"
 #include "Frm_Ana_Form.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
@@ -8,6 +9,7 @@
 #include "VisualStyle.h"
 
 #include <QApplication>
+#include <QPointer>
 
 QString StartupSequence::applicationTitle()
 {
@@ -63,7 +65,10 @@ bool StartupSequence::createMainWindow()
 
 bool StartupSequence::logIn()
 {
-    // Until the centre's login exists, the operator goes straight to the main window.
-    m_mainWindow->show();
+    // The dialog shows the main window itself after a login; "Kapat" or a missing network
+    // ends the application from inside it, which also ends exec().
+    QPointer<TPassword_Form> dialog = new TPassword_Form(*m_mainWindow->account, m_mainWindow.get());
+    dialog->exec();
+    delete dialog.data();
     return !OrvaApp::isTerminated();
 }

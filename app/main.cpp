@@ -1,5 +1,7 @@
+#include "Frm_Tasarim_Form.h"
 #include "OrvaApp.h"
 #include "StartupSequence.h"
+#include "TemplateDesigner.h"
 
 #include <QApplication>
 
@@ -8,6 +10,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvaKimlik"));
+
+    // "Form Düzenle" in the template chooser opens the designer.
+    TTasarim_Form::setDesigner(&TemplateDesigner::design);
 
     StartupSequence startup(OrvaApp::programFolder());
     if (!startup.run(app))

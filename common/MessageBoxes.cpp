@@ -38,6 +38,13 @@ bool question(QWidget *parent, const QString &caption, const QString &text, QMes
     return show(parent, icon, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton askYesNoCancel(QWidget *parent, const QString &caption, const QString &text)
+{
+    const auto answer =
+        show(parent, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return answer == QMessageBox::Yes || answer == QMessageBox::No ? answer : QMessageBox::Cancel;
+}
+
 void error(QWidget *parent, const QString &text)
 {
     show(parent, QMessageBox::Critical, OrvaApp::title(), text, QMessageBox::Ok);

@@ -19,6 +19,10 @@ void information(QWidget *parent, const QString &text);
 bool question(QWidget *parent, const QString &caption, const QString &text,
               QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+// A Yes/No/Cancel question with a caption of its own, for "save before closing?": Yes, No,
+// or Cancel (also Escape and the close box).
+QMessageBox::StandardButton askYesNoCancel(QWidget *parent, const QString &caption, const QString &text);
+
 // The default error box: the application title as caption, a stop icon, one OK button.
 void error(QWidget *parent, const QString &text);
 

@@ -143,20 +143,27 @@ void TTasarim_Form::showReport()
 void TTasarim_Form::IEFileListBox1DblClick()
 {
     // Nothing selected or a file gone since the list was filled: an empty report, no error.
-    TemplateFile::load(m_report, selectedPath());
+    const QString path = selectedPath();
+    m_reportPath.clear();
+    if (TemplateFile::load(m_report, path))
+        m_reportPath = path;
     showReport();
 }
 
 void TTasarim_Form::JvBitBtn2Click()
 {
     const QString path = selectedPath();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        m_reportPath.clear();
         TemplateFile::load(m_report, path);
+        m_reportPath = path;
+    }
     if (!designerHook()) {
         MessageBoxes::information(this, QStringLiteral("Form tasarımcısı bu sürümde bulunmuyor."));
         return;
     }
-    designerHook()(this, m_report, path);
+    // The list stays as it is: a template saved under a new name shows at the next opening.
+    designerHook()(this, m_report, m_reportPath, m_datasets);
 }
 
 void TTasarim_Form::JvBitBtn1Click()

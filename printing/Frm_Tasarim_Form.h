@@ -24,9 +24,11 @@ public:
     explicit TTasarim_Form(const ReportDatasets &datasets, QWidget *parent = nullptr, const QString &folder = {});
     ~TTasarim_Form() override;
 
-    // The designer, provided by the designer's own module; it edits REPORT in place and may
-    // save it to a file.
-    using Designer = std::function<void(QWidget *parent, ReportTemplate &report, const QString &path)>;
+    // The designer, registered by the program. It opens modally on REPORT, which came from the
+    // file PATH (empty: from no file), and previews over DATASETS; when it returns, REPORT and
+    // PATH hold what it saved last.
+    using Designer = std::function<void(QWidget *parent, ReportTemplate &report, QString &path,
+                                        const ReportDatasets &datasets)>;
     static void setDesigner(Designer designer);
 
     QLabel *const Label1;
@@ -36,6 +38,8 @@ public:
 
     // The chooser's report object: the template loaded last, empty at first.
     const ReportTemplate &frxReport1() const { return m_report; }
+    // The file the report object was loaded from or saved to last; empty when none.
+    QString reportPath() const { return m_reportPath; }
     QString folder() const { return m_folder; }
 
     void IEFileListBox1DblClick();
@@ -53,6 +57,7 @@ private:
     ReportDatasets m_datasets;
     QString m_folder;
     ReportTemplate m_report;
+    QString m_reportPath;
 };
 
 // The chooser while it is open; null otherwise.

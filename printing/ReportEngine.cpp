@@ -202,4 +202,83 @@ PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datas
     return prepared;
 }
 
+std::vector<double> designBandTops(const ReportPage &page)
+{
+    std::vector<double> tops;
+    double top = page.settings.printableArea().top();
+    for (const DataBand &band : page.bands) {
+        tops.push_back(top);
+        top += band.height;
+    }
+    return tops;
+}
+
+PreparedPage designPage(const ReportPage &page)
+{
+    PreparedPage prepared {page.settings.pageSize(), {}};
+    const double left = page.settings.printableArea().left();
+    const std::vector<double> tops = designBandTops(page);
+    for (size_t b = 0; b < page.bands.size(); ++b) {
+        const QPointF origin(left, tops[b]);
+        for (const ReportObject &object : page.bands[b].objects) {
+            const QRectF box = object.box.translated(origin);
+            if (const auto *text = std::get_if<TextObject>(&object.content)) {
+                TextItem item;
+                item.objectName = object.name;
+                item.box = box;
+                item.insets = text->insets;
+                item.lineSpacing = text->lineSpacing;
+                item.wordWrap = text->wordWrap;
+                for (const QString &line : text->text.split(QLatin1Char('\n'))) {
+                    TextParagraph paragraph;
+                    paragraph.text = line;
+                    paragraph.alignment = text->alignment;
+                    paragraph.runs.append({0, int(line.size()), text->font});
+                    item.paragraphs.append(paragraph);
+                }
+                prepared.items.push_back(item);
+            } else if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
+                TextItem item;
+                item.objectName = object.name;
+                item.box = box;
+                item.insets = rich->insets;
+                item.lineSpacing = rich->lineSpacing;
+                for (const RichParagraph &source : rich->paragraphs) {
+                    TextParagraph paragraph;
+                    paragraph.alignment = source.alignment;
+                    for (const RichSpan &span : source.spans) {
+                        paragraph.runs.append({int(paragraph.text.size()), int(span.text.size()), span.font});
+                        paragraph.text += span.text;
+                    }
+                    item.paragraphs.append(paragraph);
+                }
+                prepared.items.push_back(item);
+            } else if (const auto *picture = std::get_if<PictureObject>(&object.content)) {
+                ImageItem item;
+                item.objectName = object.name;
+                item.box = box;
+                item.smooth = picture->smooth;
+                item.opacity = picture->opacity;
+                if (!picture->isFieldPicture())
+                    item.image = picture->image;
+                prepared.items.push_back(item);
+            } else if (const auto *qr = std::get_if<QrCodeObject>(&object.content)) {
+                QrItem item;
+                item.objectName = object.name;
+                item.box = box;
+                item.text = qr->expression;
+                try {
+                    const QrSymbol symbol = encodeQr(item.text);
+                    item.modules = symbol.modules;
+                    item.dark = symbol.dark;
+                } catch (const OrvaError &) {
+                    // Too long for a code: the designer shows the empty box.
+                }
+                prepared.items.push_back(item);
+            }
+        }
+    }
+    return prepared;
+}
+
 } // namespace ReportEngine

@@ -13,4 +13,12 @@ namespace ReportEngine {
 // that does not compile (unknown dataset or field, syntax) or does not evaluate.
 PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datasets);
 
+// The page as the designer shows it: each band once, stacked from the top of the printable
+// area; texts and spans as written, expressions included; a QR code of its expression's text;
+// fixed pictures; field pictures draw nothing. Reads no data, so it never fails.
+PreparedPage designPage(const ReportPage &page);
+
+// Where each band of PAGE starts on the designer's sheet, millimetres from the sheet's top.
+std::vector<double> designBandTops(const ReportPage &page);
+
 } // namespace ReportEngine

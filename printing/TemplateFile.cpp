@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -318,9 +319,15 @@ private:
     QXmlStreamReader m_xml;
 };
 
+// The shortest text that reads back as the same number: a saved template loads unchanged.
+QString number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString mm(double value)
 {
-    return QString::number(value, 'g', 10) + QStringLiteral("mm");
+    return number(value) + QStringLiteral("mm");
 }
 
 QString boolText(bool value)
@@ -331,7 +338,7 @@ QString boolText(bool value)
 void writeFont(QXmlStreamWriter &xml, const FontStyle &font)
 {
     xml.writeAttribute(QStringLiteral("font"), font.family);
-    xml.writeAttribute(QStringLiteral("size"), QString::number(font.points, 'g', 10) + QStringLiteral("pt"));
+    xml.writeAttribute(QStringLiteral("size"), number(font.points) + QStringLiteral("pt"));
     xml.writeAttribute(QStringLiteral("bold"), boolText(font.bold));
     xml.writeAttribute(QStringLiteral("italic"), boolText(font.italic));
     xml.writeAttribute(QStringLiteral("charset"), font.charset);
@@ -388,7 +395,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
         xml.writeStartElement(QStringLiteral("picture"));
         writeBox();
         xml.writeAttribute(QStringLiteral("smooth"), boolText(picture->smooth));
-        xml.writeAttribute(QStringLiteral("opacity"), QString::number(picture->opacity, 'g', 6));
+        xml.writeAttribute(QStringLiteral("opacity"), number(picture->opacity));
         if (picture->isFieldPicture()) {
             xml.writeAttribute(QStringLiteral("dataset"), picture->dataset);
             xml.writeAttribute(QStringLiteral("field"), picture->field);

@@ -11,10 +11,12 @@ for file in OrvaKimlik IcebergClassico.qss; do
   [ -e "$prefix/$file" ] || { echo "FAIL: $file is not in the installed program folder"; ls -la "$prefix"; exit 1; }
 done
 # Whatever the build folder has beside the programs, the installed folder has too.
+# The embedded account database is made by the program on its first start, not installed.
 for file in "$build"/bin/*; do
+  case "$(basename "$file")" in OrvaKimlik.sqlite*) continue ;; esac
   [ -e "$prefix/$(basename "$file")" ] || { echo "FAIL: $(basename "$file") was not installed"; exit 1; }
 done
 # The batch tool runs from the installed folder without a display.
 env -u DISPLAY "$prefix/orvakimlik-batch" --help | grep -q "^Kullanım: orvakimlik-batch" \
   || { echo "FAIL: the installed orvakimlik-batch does not run"; exit 1; }
-"$here/check-starts.sh" "$prefix/OrvaKimlik" "Program V.:1.1"
+"$here/check-login.sh" "$prefix/OrvaKimlik"

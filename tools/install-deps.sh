@@ -10,6 +10,9 @@ packages=(
   # Qt 6: widgets, SQL, printing, SVG for the button pictures, image format plug-ins
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev
+  # the account database: PostgreSQL and SQL Server (ODBC through FreeTDS) drivers; the
+  # PostgreSQL server the account tests start on loopback
+  libqt6sql6-psql libqt6sql6-odbc unixodbc tdsodbc postgresql
   # the column mapping file's INI reader and writer; the workbook readers
   libsimpleini-dev libzip-dev libexpat1-dev libfreexl-dev libgsf-1-dev
   # real writers of the test workbooks
@@ -21,7 +24,7 @@ packages=(
   # mends Wine Tahoma's capital dotted I at build time
   python3-fonttools
   # a real X server for the GUI tests, and a look at its windows
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool
   # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback
   libcurl4-openssl-dev python3-pyftpdlib
   # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks

@@ -1,5 +1,6 @@
 #include "Frm_Ayarlar_Form.h"
 
+#include "AccountSettingsTab.h"
 #include "ColumnMapping.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
@@ -144,11 +145,11 @@ QPixmap illustration(QSize size)
 
 } // namespace
 
-TAyarlar_Form::TAyarlar_Form(QWidget *parent)
+TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
     : QDialog(parent)
     , PageControl1(new QTabWidget(this))
     , TabSheet1(new QWidget)
-    , TabSheet2(new QWidget)
+    , TabSheet2(new AccountSettingsTab(account))
     , Edit8(mappingEdit(32, true, 2, "Edit8"))
     , EditEgitimTuru(mappingEdit(59, true, 1, "EditEgitimTuru"))
     , EditBasTarihi(mappingEdit(86, true, 1, "EditBasTarihi"))
@@ -169,7 +170,7 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent)
     , CheckBox4(freeTextBox("CheckBox4", 115, TabSheet1))
     , Button3(commandButton("Button3", QStringLiteral("Kaydet"), 176, TabSheet1))
     , Button4(commandButton("Button4", QStringLiteral("Kapat"), 360, TabSheet1))
-    , Image1(new QLabel(TabSheet1))
+    , Image2(new QLabel(TabSheet1))
 {
     Ayarlar_Form = this;
     setObjectName(QStringLiteral("Ayarlar_Form"));
@@ -202,10 +203,10 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent)
     for (const auto &[text, top] : rightLabels)
         label(text, {289, top}, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
 
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(360, 139, 153, 156);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(illustration(Image1->size() * devicePixelRatioF()));
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(360, 139, 153, 156);
+    Image2->setScaledContents(true);
+    Image2->setPixmap(illustration(Image2->size() * devicePixelRatioF()));
 
     setTabOrder(Edit8, EditEgitimTuru);
     setTabOrder(EditEgitimTuru, EditBasTarihi);

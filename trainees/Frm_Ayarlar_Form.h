@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class AccountDatabase;
+class AccountSettingsTab;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -16,12 +18,13 @@ class TAyarlar_Form : public QDialog
     Q_OBJECT
 
 public:
-    explicit TAyarlar_Form(QWidget *parent = nullptr);
+    // ACCOUNT is the main window's account database, which the second tab shows and saves to.
+    explicit TAyarlar_Form(QWidget *parent = nullptr, AccountDatabase *account = nullptr);
     ~TAyarlar_Form() override;
 
     QTabWidget *const PageControl1;
     QWidget *const TabSheet1; // "Satır / Sütun Ayarları"
-    QWidget *const TabSheet2; // "Kullanıcı Ayarları"
+    AccountSettingsTab *const TabSheet2; // "Kullanıcı Ayarları"
 
     QLineEdit *const Edit8; // StartLine
     QLineEdit *const EditEgitimTuru;
@@ -43,7 +46,7 @@ public:
     QCheckBox *const CheckBox4;
     QPushButton *const Button3; // Kaydet
     QPushButton *const Button4; // Kapat
-    QLabel *const Image1;
+    QLabel *const Image2; // the first tab's picture
 
     // Loads the first tab from the mapping file; runs each time the tab is shown.
     void TabSheet1Show();

@@ -84,6 +84,20 @@ private Q_SLOTS:
         preview.grab().save(grabPath(QStringLiteral("report_preview-%1.png").arg(QGuiApplication::platformName())));
     }
 
+    void closesWithThePageNumberFocused()
+    {
+        // The page number box hands its value on when it loses focus, which it also does while
+        // the window is torn down: that must not reach the half-destroyed preview.
+        auto *preview = new ReportPreview(cards(), {&m_trainees, &m_account});
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QApplication::setActiveWindow(preview);
+        auto *box = preview->findChild<QSpinBox *>(QStringLiteral("pageNumberBox"));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        delete preview;
+    }
+
     void navigatesPages_data()
     {
         QTest::addColumn<QStringList>("actions");

@@ -249,7 +249,7 @@ private Q_SLOTS:
     {
         MessageBoxSpy boxes;
         QStringList calls;
-        TTasarim_Form::setDesigner([&calls](QWidget *, ReportTemplate &report, const QString &path) {
+        TTasarim_Form::setDesigner([&calls](QWidget *, ReportTemplate &report, QString &path, const ReportDatasets &) {
             const auto &band = report.pages.empty() ? DataBand() : report.pages[0].bands[0];
             calls.append(QFileInfo(path).fileName() + QLatin1Char('|')
                          + (band.objects.empty() ? QString() : std::get<TextObject>(band.objects[0].content).text));
@@ -261,13 +261,13 @@ private Q_SLOTS:
         QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
         form.IEFileListBox1->setCurrentRow(0);
         QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
-        // A vanished file: whatever was loaded last.
+        // A vanished file: whatever was loaded last, with the file it came from.
         form.IEFileListBox1->addItem(QStringLiteral("Yok.fr3"));
         form.IEFileListBox1->setCurrentRow(form.IEFileListBox1->count() - 1);
         QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
         QCOMPARE(calls,
                  (QStringList {QStringLiteral("|"), QStringLiteral("A.fr3|A [frxDBDataset1.\"ISIM\"]"),
-                               QStringLiteral("Yok.fr3|A [frxDBDataset1.\"ISIM\"]")}));
+                               QStringLiteral("A.fr3|A [frxDBDataset1.\"ISIM\"]")}));
         QVERIFY(boxes.boxes().isEmpty());
 
         TTasarim_Form::setDesigner({});

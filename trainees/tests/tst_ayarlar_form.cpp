@@ -142,10 +142,10 @@ private Q_SLOTS:
             QVERIFY(button->font().bold());
             QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
         }
-        auto *picture = dialog->findChild<QLabel *>(QStringLiteral("Image1"));
+        auto *picture = dialog->TabSheet1->findChild<QLabel *>(QStringLiteral("Image2"));
         QCOMPARE(picture->geometry(), QRect(360, 139, 153, 156));
         QVERIFY(!picture->pixmap().isNull());
-        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        const QList<QLabel *> labels = dialog->TabSheet1->findChildren<QLabel *>();
         QStringList captions;
         for (const QLabel *label : labels) {
             if (label->objectName().startsWith(QLatin1String("Label"))) {

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "AccountRow.h"
+#include "ConnectionSettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QVariantList>
+
+#include <optional>
+
+class AccountDatabase;
+
+// The account query: a statement with its bound values and, while open, every row of its
+// result, fetched in full when it opens so that its row count is exact.
+class AccountQuery : public QObject
+{
+    Q_OBJECT
+
+public:
+    AccountQuery(AccountDatabase &database, QObject *parent = nullptr);
+
+    void setStatement(const QString &statement, const QVariantList &values = {});
+    const QString &statement() const { return m_statement; }
+    const QVariantList &boundValues() const { return m_values; }
+
+    // Runs the statement; does nothing when the query is open already. Throws OrvaError and
+    // leaves the query closed when the statement fails.
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    int rowCount() const { return m_rows.size(); }
+    const QList<AccountRow> &rows() const { return m_rows; }
+    // The first row of the result; empty while the query is closed or holds no row.
+    AccountRow currentRow() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    AccountDatabase &m_database;
+    QString m_statement;
+    QVariantList m_values;
+    QList<AccountRow> m_rows;
+    bool m_open = false;
+};
+
+// The read-only link from the account query to what shows or prints the centre's row.
+class AccountDataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AccountDataSource(const AccountQuery &query, QObject *parent = nullptr);
+    AccountRow row() const { return m_query.currentRow(); }
+
+Q_SIGNALS:
+    void rowChanged();
+
+private:
+    const AccountQuery &m_query;
+};
+
+// What the account settings tab stores: the editable columns of the row with USER_NAME
+// userName, and a new password hash when the operator gave a new password.
+struct AccountChanges
+{
+    QString userName;
+    QString address;
+    QString telephone;
+    QString director1;
+    QString director2;
+    QString director3;
+    std::optional<QString> passwordHash;
+};
+
+// The account database: the one connection ADOConnection1 of the process, the account query
+// ADOQuery1 with its data link DataSource2, and every statement sent about accounts. Every
+// value is bound as a parameter, so no user name, password or address can change a statement.
+class AccountDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AccountDatabase(ConnectionSettings settings,
+                             const QString &connectionName = QStringLiteral("ADOConnection1"),
+                             QObject *parent = nullptr);
+    ~AccountDatabase() override;
+
+    static QString initialStatement(); // "select *from KIMLIK_LISANS"
+    static QString loadStatement();
+    // The table as the embedded database creates it, for SERVER's dialect.
+    static QString tableDefinition(ConnectionSettings::Server server);
+    // The demo centre the embedded database starts with.
+    static QString demoUserName();
+    static QString demoPassword();
+
+    const ConnectionSettings &settings() const { return m_settings; }
+    QSqlDatabase connection() const;
+
+    // Opens ADOConnection1; does nothing when it is open. The embedded database is created
+    // first when its file does not exist. Throws OrvaError saying which database and why.
+    void open();
+    bool isOpen() const;
+    // The start of the process: the connection, then the account query with the initial
+    // statement.
+    void openWithInitialStatement();
+
+    // The account check: whether a row has this user name and password hash.
+    bool checkAccount(const QString &userName, const QString &passwordHash);
+    // Loading the account: the account query with the load statement for USERNAME and HASH.
+    void loadAccount(const QString &userName, const QString &passwordHash);
+    // Reopening the account: the account query closed and run again with its statement.
+    void reopenAccount();
+    // The account update statement, with the password when CHANGES has a hash. Returns the
+    // number of rows it changed.
+    int updateAccount(const AccountChanges &changes);
+
+    // Runs STATEMENT with VALUES bound in order. On failure throws OrvaError starting with
+    // WHAT; when the failure came from a lost connection, the connection is closed so that
+    // the next open() connects anew.
+    QSqlQuery execute(const QString &statement, const QVariantList &values, const QString &what);
+
+    AccountQuery *const ADOQuery1;
+    AccountDataSource *const DataSource2;
+
+private:
+    void createEmbeddedDatabase();
+    QString failure(const QString &what, const QString &reason) const;
+    void closeIfConnectionLost();
+
+    ConnectionSettings m_settings;
+    QString m_connectionName;
+};

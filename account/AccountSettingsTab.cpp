@@ -1,0 +1,199 @@
+#include "AccountSettingsTab.h"
+
+#include "AccountDatabase.h"
+#include "Fonts.h"
+#include "MessageBoxes.h"
+#include "OrvaError.h"
+#include "PasswordHash.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSvgRenderer>
+
+namespace {
+
+const QString maskedStyle = QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
+
+QLineEdit *edit(const char *name, QPoint position, int width, bool enabled, QWidget *parent)
+{
+    auto *result = new QLineEdit(parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(QRect(position, QSize(width, 21)));
+    result->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
+    result->setEnabled(enabled);
+    return result;
+}
+
+QLineEdit *passwordEdit(const char *name, int top, int width, QWidget *parent)
+{
+    QLineEdit *result = edit(name, {176, top}, width, true, parent);
+    result->setEchoMode(QLineEdit::Password);
+    result->setStyleSheet(maskedStyle);
+    return result;
+}
+
+QLabel *picture(const char *name, const QString &svg, const QRect &geometry, QWidget *parent)
+{
+    auto *result = new QLabel(parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(geometry);
+    result->setScaledContents(true);
+    const qreal ratio = 2;
+    QPixmap pixmap(geometry.size() * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    result->setPixmap(pixmap);
+    return result;
+}
+
+QPushButton *commandButton(const char *name, const QString &caption, int left, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, 328, 153, 41);
+    button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel *text(const char *name, const QString &caption, QPoint position, int points, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(Fonts::designFont(QStringLiteral("Tahoma"), points, bold));
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *parent)
+    : QWidget(parent)
+    , cxTextEdit1(edit("cxTextEdit1", {176, 31}, 353, false, this))
+    , cxTextEdit2(edit("cxTextEdit2", {176, 58}, 353, false, this))
+    , cxTextEdit3(edit("cxTextEdit3", {176, 85}, 353, true, this))
+    , cxTextEdit4(edit("cxTextEdit4", {176, 112}, 153, true, this))
+    , cxTextEdit5(edit("cxTextEdit5", {176, 139}, 153, true, this))
+    , cxTextEdit6(edit("cxTextEdit6", {176, 166}, 153, true, this))
+    , cxTextEdit7(edit("cxTextEdit7", {176, 193}, 153, true, this))
+    , cxTextEdit8(edit("cxTextEdit8", {176, 219}, 153, false, this))
+    , Edit1(passwordEdit("Edit1", 246, 121, this))
+    , Edit2(passwordEdit("Edit2", 273, 153, this))
+    , Image3(picture("Image3", QStringLiteral(":/account/images/eye.svg"), QRect(303, 240, 26, 27), this))
+    , Image1(picture("Image1", QStringLiteral(":/account/images/devices_padlock.svg"), QRect(32, 305, 105, 90), this))
+    , Button1(commandButton("Button1", QStringLiteral("Kaydet"), 176, this))
+    , Button2(commandButton("Button2", QStringLiteral("Kapat"), 360, this))
+    , m_database(database)
+{
+    setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
+
+    const QList<QPair<QString, int>> labels = {{QStringLiteral("Eğitim Merkezi Adı :"), 32},
+                                               {QStringLiteral("Mesul Müdür :"), 59},
+                                               {QStringLiteral("Adres :"), 86},
+                                               {QStringLiteral("Telefon Numarası :"), 113},
+                                               {QStringLiteral("İl Sağlık Müdürü :"), 140},
+                                               {QStringLiteral("İl Sağ. Müd. 2. Satır :"), 167},
+                                               {QStringLiteral("İl Sağ. Müd. 3. Satır :"), 194},
+                                               {QStringLiteral("Kullanıcı Adı :"), 220},
+                                               {QStringLiteral("Kullanıcı Şifresi :"), 247},
+                                               {QStringLiteral("Şifre Tekrarı :"), 274}};
+    int number = 1;
+    for (const auto &[caption, top] : labels) {
+        const QByteArray name = "cxLabel" + QByteArray::number(number++);
+        text(name.constData(), caption, {32, top}, 10, true, this);
+    }
+    text("NoteLabel1", QStringLiteral("Açıklama : "), {360, 115}, 8, true, this);
+    text("NoteLabel2", QStringLiteral("Eğitim Merkezi Adı ve "), {422, 115}, 8, false, this);
+    text("NoteLabel3", QStringLiteral("Mesul Müdür Bilgileri Yazılım ve"), {360, 142}, 8, false, this);
+    text("NoteLabel4", QStringLiteral("Bilgi Güvenliği Nedeniyle Yalnızca "), {360, 169}, 8, false, this);
+    text("NoteLabel5", QStringLiteral("Tarafımızdan Değiştirilebilmektedir."), {360, 196}, 8, false, this);
+
+    Image3->setCursor(Qt::PointingHandCursor);
+    Image3->installEventFilter(this);
+    Image3->raise();
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, cxTextEdit3);
+    setTabOrder(cxTextEdit3, cxTextEdit4);
+    setTabOrder(cxTextEdit4, cxTextEdit5);
+    setTabOrder(cxTextEdit5, cxTextEdit6);
+    setTabOrder(cxTextEdit6, cxTextEdit7);
+    setTabOrder(cxTextEdit7, Edit1);
+    setTabOrder(Edit1, Edit2);
+
+    const AccountRow row = m_database ? m_database->DataSource2->row() : AccountRow();
+    const QList<QPair<QLineEdit *, const char *>> fields = {{cxTextEdit1, "KURS_ADI"},    {cxTextEdit2, "MESUL_MUDUR"},
+                                                            {cxTextEdit3, "ADRES"},       {cxTextEdit4, "TELEFON"},
+                                                            {cxTextEdit5, "IL_SAG_MUD1"}, {cxTextEdit6, "IL_SAG_MUD2"},
+                                                            {cxTextEdit7, "IL_SAG_MUD3"}, {cxTextEdit8, "USER_NAME"}};
+    for (const auto &[edit, column] : fields) {
+        edit->setText(row.value(QLatin1String(column)));
+        edit->setCursorPosition(0);
+    }
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+bool AccountSettingsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Image3 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && Image3->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        Image3Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AccountSettingsTab::Image3Click()
+{
+    Edit1->setEchoMode(Edit1->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void AccountSettingsTab::Button1Click()
+{
+    if (!m_database)
+        throw OrvaError(QStringLiteral("Kullanıcı ayarları kaydedilemedi: hesap veritabanı açık değil."));
+    const QString password = Edit1->text();
+    const QString repeated = Edit2->text();
+    if (!password.isEmpty() || !repeated.isEmpty()) {
+        if (password != repeated) {
+            MessageBoxes::information(this, QStringLiteral("Girilen Şifreler Birbirleri İle Uyumsuz!"));
+            m_database->ADOQuery1->open();
+            return;
+        }
+    }
+    AccountChanges changes;
+    changes.userName = cxTextEdit8->text();
+    changes.address = cxTextEdit3->text();
+    changes.telephone = cxTextEdit4->text();
+    changes.director1 = cxTextEdit5->text();
+    changes.director2 = cxTextEdit6->text();
+    changes.director3 = cxTextEdit7->text();
+    if (!password.isEmpty())
+        changes.passwordHash = PasswordHash(password);
+
+    if (m_database->updateAccount(changes) == 0) {
+        // Nothing was stored; saying it was would leave the centre printing old data.
+        throw OrvaError(QStringLiteral("Kullanıcı ayarları kaydedilemedi: veritabanında \"%1\" kullanıcı adlı hesap "
+                                       "bulunamadı, hiçbir değişiklik yapılmadı.")
+                            .arg(changes.userName));
+    }
+    MessageBoxes::information(this, QStringLiteral("Kullanıcı Ayarları Kayıt Edildi!"));
+    if (changes.passwordHash)
+        m_database->loadAccount(changes.userName, *changes.passwordHash);
+    else
+        m_database->reopenAccount();
+    m_database->ADOQuery1->open();
+}

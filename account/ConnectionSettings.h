@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+// Which database holds the centre accounts and how to reach it. Read from the connection file
+// "Database.ini" in the program folder; without that file the program uses its embedded
+// SQLite database "OrvaKimlik.sqlite" beside it. No host or credential is built into the program.
+//
+//   [Database]
+//   Server=SQLServer | PostgreSQL | SQLite
+//   Host=, Port=, Database=, User=, Password=     (the two servers)
+//   Encryption=off | request | require | strict   (SQL Server; default require)
+//   Driver=FreeTDS, TdsVersion=7.4                (SQL Server's ODBC driver and protocol)
+//   File=                                         (SQLite; relative to the program folder)
+//   ConnectTimeout=15                             (seconds)
+struct ConnectionSettings
+{
+    enum class Server { SqlServer, PostgreSql, Sqlite };
+
+    Server server = Server::Sqlite;
+    QString host;
+    int port = 0;
+    QString database;
+    QString user;
+    QString password;
+    QString encryption = QStringLiteral("require");
+    QString odbcDriver = QStringLiteral("FreeTDS");
+    QString tdsVersion = QStringLiteral("7.4");
+    QString file; // SQLite: absolute path of the database file
+    int connectTimeoutSeconds = 15;
+    // True when no connection file exists and the program's own SQLite database is used; it
+    // is created with the account table and the demo account when it does not exist yet.
+    bool embedded = false;
+    QString sourcePath; // the connection file read, empty for the embedded database
+
+    static QString fileName(); // "Database.ini"
+    static QString sectionName(); // "Database"
+    static QString embeddedFileName(); // "OrvaKimlik.sqlite"
+    static int defaultPort(Server server);
+
+    // The connection file of PROGRAMFOLDER, or the embedded database when there is none.
+    // Throws OrvaError naming the file, the line and the key when the file is not usable.
+    static ConnectionSettings forProgramFolder(const QString &programFolder);
+    static ConnectionSettings readFile(const QString &path, const QString &programFolder);
+    static ConnectionSettings embeddedDatabase(const QString &programFolder);
+
+    bool isServer() const { return server != Server::Sqlite; }
+    QString qtDriverName() const; // QODBC, QPSQL or QSQLITE
+    // SQL Server: the ODBC connection string for the FreeTDS driver. Each value that could
+    // be read as more than one value is braced, so a password with ';' or '}' stays one value.
+    QString odbcConnectionString() const;
+    // Options of the Qt driver: the connect time-out among them.
+    QString connectOptions() const;
+    // Where the connection goes, for error messages; never the password.
+    QString description() const;
+};

@@ -1,0 +1,327 @@
+#include "AccountDatabase.h"
+#include "OrvaError.h"
+#include "PasswordHash.h"
+#include "TestDatabases.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString hash(const char *password)
+{
+    return PasswordHash(QString::fromUtf8(password));
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const OrvaError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestAccountDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initialStatementHoldsEveryRow_data() { addDatabaseRows(); }
+    void initialStatementHoldsEveryRow()
+    {
+        ORVA_FETCH_DATABASE(db);
+        db->addAccount(QStringLiteral("merkez1"), QStringLiteral("p1"), QStringLiteral("BİRİNCİ MERKEZ"),
+                       QStringLiteral("Ali"));
+        db->addAccount(QStringLiteral("merkez2"), QStringLiteral("p2"), QStringLiteral("İKİNCİ MERKEZ"),
+                       QStringLiteral("Ayşe"));
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        QVERIFY(account.isOpen());
+        QVERIFY(account.ADOQuery1->isOpen());
+        QCOMPARE(account.ADOQuery1->statement(), QStringLiteral("select *from KIMLIK_LISANS"));
+        QCOMPARE(account.ADOQuery1->rowCount(), 2);
+    }
+
+    void accountCheck_data()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        QTest::addColumn<QString>("storedUser");
+        QTest::addColumn<QString>("storedPassword");
+        QTest::addColumn<QString>("typedUser");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<bool>("valid");
+        const struct
+        {
+            const char *name, *storedUser, *storedPassword, *typedUser, *typedPassword;
+            bool valid;
+        } cases[] = {
+            {"right", "merkez", "Parola_1", "merkez", "Parola_1", true},
+            {"wrong password", "merkez", "Parola_1", "merkez", "parola_1", false},
+            {"wrong user", "merkez", "Parola_1", "merkez2", "Parola_1", false},
+            {"apostrophe in user and password", "O'Brien", "it's", "O'Brien", "it's", true},
+            {"injection in user", "merkez", "x", "' OR '1'='1", "x", false},
+            {"injection in both", "merkez", "x", "merkez' --", "' OR ''='", false},
+            {"Turkish letters match other letters at the same places", "merkez", "şifre", "merkez", "çifre", true},
+            {"empty user and password", "", "", "", "", true},
+            {"password blank counts", "merkez", "abc", "merkez", "abc ", false},
+        };
+        for (const auto kind : {TestDatabase::Kind::Sqlite, TestDatabase::Kind::PostgreSql}) {
+            for (const auto &c : cases) {
+                QTest::addRow("%s: %s", kind == TestDatabase::Kind::Sqlite ? "sqlite" : "postgresql", c.name)
+                    << kind << QString::fromUtf8(c.storedUser) << QString::fromUtf8(c.storedPassword)
+                    << QString::fromUtf8(c.typedUser) << QString::fromUtf8(c.typedPassword) << c.valid;
+            }
+        }
+    }
+    void accountCheck()
+    {
+        ORVA_FETCH_DATABASE(db);
+        QFETCH(QString, storedUser);
+        QFETCH(QString, storedPassword);
+        QFETCH(QString, typedUser);
+        QFETCH(QString, typedPassword);
+        QFETCH(bool, valid);
+        db->addAccount(storedUser, storedPassword, QStringLiteral("MERKEZ"), QStringLiteral("Müdür"));
+        db->addAccount(QStringLiteral("başka"), QStringLiteral("başka"), QStringLiteral("BAŞKA"), QStringLiteral("X"));
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        QCOMPARE(account.checkAccount(typedUser, PasswordHash(typedPassword)), valid);
+        // The check never touches the account query.
+        QCOMPARE(account.ADOQuery1->rowCount(), 2);
+        QCOMPARE(db->rowCount(QStringLiteral("başka")), 1);
+    }
+
+    void loadReadsEveryFieldAsText_data() { addDatabaseRows(); }
+    void loadReadsEveryFieldAsText()
+    {
+        ORVA_FETCH_DATABASE(db);
+        db->addAccount(QStringLiteral("O'Brien"), QStringLiteral("it's"), QStringLiteral("O'BRIEN İLK YARDIM"),
+                       QStringLiteral("Şule Öztürk"), QStringLiteral("Çarşı Cad. 'A' Blok"));
+        db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET IL_SAG_MUD3 = NULL, MAIL_ADRESS = NULL"));
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        QSignalSpy changed(account.DataSource2, &AccountDataSource::rowChanged);
+        account.loadAccount(QStringLiteral("O'Brien"), hash("it's"));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(account.ADOQuery1->rowCount(), 1);
+        const AccountRow row = account.DataSource2->row();
+        QVERIFY(!row.value(QStringLiteral("ID")).isEmpty());
+        QVERIFY(row.value(QStringLiteral("ID")).toInt() > 0);
+        QCOMPARE(row.value(QStringLiteral("USER_NAME")), QStringLiteral("O'Brien"));
+        QCOMPARE(row.value(QStringLiteral("PASS")), hash("it's"));
+        QCOMPARE(row.value(QStringLiteral("KURS_ADI")), QStringLiteral("O'BRIEN İLK YARDIM"));
+        QCOMPARE(row.value(QStringLiteral("MESUL_MUDUR")), QStringLiteral("Şule Öztürk"));
+        QCOMPARE(row.value(QStringLiteral("ADRES")), QStringLiteral("Çarşı Cad. 'A' Blok"));
+        QCOMPARE(row.value(QStringLiteral("TELEFON")), QStringLiteral("0312 111 22 33"));
+        QCOMPARE(row.value(QStringLiteral("IL_SAG_MUD1")), QStringLiteral("Dr. Ali Veli"));
+        QCOMPARE(row.value(QStringLiteral("IL_SAG_MUD2")), QStringLiteral("İl Sağlık Müdürü"));
+        QCOMPARE(row.value(QStringLiteral("IL_SAG_MUD3")), QString());
+        QCOMPARE(row.value(QStringLiteral("MAIL_ADRESS")), QString());
+    }
+
+    void loadFindingNothingOrSeveral_data() { addDatabaseRows(); }
+    void loadFindingNothingOrSeveral()
+    {
+        ORVA_FETCH_DATABASE(db);
+        db->addAccount(QStringLiteral("ikiz"), QStringLiteral("p"), QStringLiteral("BİRİNCİ"), QStringLiteral("A"));
+        db->addAccount(QStringLiteral("ikiz"), QStringLiteral("p"), QStringLiteral("İKİNCİ"), QStringLiteral("B"));
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        account.loadAccount(QStringLiteral("ikiz"), hash("p"));
+        QCOMPARE(account.ADOQuery1->rowCount(), 2);
+        QCOMPARE(account.DataSource2->row(), account.ADOQuery1->rows().constFirst());
+
+        account.loadAccount(QStringLiteral("yok"), hash("p"));
+        QVERIFY(account.ADOQuery1->isOpen());
+        QCOMPARE(account.ADOQuery1->rowCount(), 0);
+        QVERIFY(account.DataSource2->row().isEmpty());
+        QCOMPARE(account.DataSource2->row().value(QStringLiteral("KURS_ADI")), QString());
+
+        account.ADOQuery1->close();
+        QVERIFY(account.DataSource2->row().isEmpty());
+    }
+
+    void updateStoresValuesAsGiven_data()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        QTest::addColumn<bool>("withPassword");
+        QTest::newRow("sqlite, without password") << TestDatabase::Kind::Sqlite << false;
+        QTest::newRow("sqlite, with password") << TestDatabase::Kind::Sqlite << true;
+        QTest::newRow("postgresql, without password") << TestDatabase::Kind::PostgreSql << false;
+        QTest::newRow("postgresql, with password") << TestDatabase::Kind::PostgreSql << true;
+    }
+    void updateStoresValuesAsGiven()
+    {
+        ORVA_FETCH_DATABASE(db);
+        QFETCH(bool, withPassword);
+        db->addAccount(QStringLiteral("O'Brien"), QStringLiteral("eski"), QStringLiteral("MERKEZ"),
+                       QStringLiteral("M"));
+        db->addAccount(QStringLiteral("komşu"), QStringLiteral("komşu"), QStringLiteral("KOMŞU"), QStringLiteral("K"));
+        db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET IL_SAG_MUD3 = NULL"));
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        AccountChanges changes;
+        changes.userName = QStringLiteral("O'Brien");
+        changes.address = QStringLiteral("  Gül Sok. No:3 'Arka' ; DROP TABLE KIMLIK_LISANS; -- ");
+        changes.telephone = QStringLiteral("0(312)444'55 66");
+        changes.director1 = QStringLiteral("Dr. O'Neil");
+        changes.director2 = QStringLiteral("İl Sağlık Müdürü");
+        changes.director3 = QString(); // an empty edit
+        if (withPassword)
+            changes.passwordHash = hash("yeni'şifre");
+        QCOMPARE(account.updateAccount(changes), 1);
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("ADRES")), changes.address);
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("TELEFON")), changes.telephone);
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD1")), changes.director1);
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD2")), changes.director2);
+        QVERIFY(!db->columnIsNull(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD3")));
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD3")), QString());
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("PASS")),
+                 withPassword ? hash("yeni'şifre") : hash("eski"));
+        QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("KURS_ADI")), QStringLiteral("MERKEZ"));
+        // The other centre is untouched.
+        QCOMPARE(db->column(QStringLiteral("komşu"), QStringLiteral("ADRES")), QString());
+        QCOMPARE(db->column(QStringLiteral("komşu"), QStringLiteral("PASS")), hash("komşu"));
+
+        changes.userName = QStringLiteral("kimse");
+        QCOMPARE(account.updateAccount(changes), 0);
+    }
+
+    void aLostConnectionIsReportedAndTheNextStatementReconnects()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        auto db = TestDatabase::create(TestDatabase::Kind::PostgreSql);
+        if (!db) {
+            if (TestDatabase::serverRequired())
+                QFAIL(qPrintable(TestDatabase::skipReason()));
+            QSKIP(qPrintable(TestDatabase::skipReason()));
+        }
+        db->addAccount(QStringLiteral("merkez"), QStringLiteral("p"), QStringLiteral("MERKEZ"), QStringLiteral("M"));
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        account.loadAccount(QStringLiteral("merkez"), hash("p"));
+        db->dropOtherConnections();
+
+        AccountChanges changes;
+        changes.userName = QStringLiteral("merkez");
+        changes.address = QStringLiteral("yeni adres");
+        const QString error = errorOf([&] { account.updateAccount(changes); });
+        QVERIFY2(error.startsWith(QStringLiteral("Kullanıcı ayarları kaydedilemedi.")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("PostgreSQL 127.0.0.1")), qPrintable(error));
+        QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QString());
+        // The row the program holds is not lost.
+        QCOMPARE(account.DataSource2->row().value(QStringLiteral("KURS_ADI")), QStringLiteral("MERKEZ"));
+
+        // Once the server is back, the next statement works again.
+        QCOMPARE(account.updateAccount(changes), 1);
+        QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QStringLiteral("yeni adres"));
+    }
+
+    void embeddedDatabaseIsCreatedOnceWithTheDemoAccount()
+    {
+        QTemporaryDir folder;
+        const ConnectionSettings settings = ConnectionSettings::forProgramFolder(folder.path());
+        {
+            AccountDatabase account(settings);
+            account.openWithInitialStatement();
+            QVERIFY(QFile::exists(folder.filePath(QStringLiteral("OrvaKimlik.sqlite"))));
+            QCOMPARE(account.ADOQuery1->rowCount(), 1);
+            QVERIFY(
+                account.checkAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword())));
+            account.loadAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword()));
+            QVERIFY(!account.DataSource2->row().value(QStringLiteral("KURS_ADI")).isEmpty());
+            QVERIFY(!account.DataSource2->row().value(QStringLiteral("MESUL_MUDUR")).isEmpty());
+            AccountChanges changes;
+            changes.userName = AccountDatabase::demoUserName();
+            changes.address = QStringLiteral("değişti");
+            QCOMPARE(account.updateAccount(changes), 1);
+        }
+        // Only the temporary name of a database being created ever sits beside it.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(QStringLiteral("OrvaKimlik.sqlite")));
+        AccountDatabase again(settings);
+        again.openWithInitialStatement();
+        QCOMPARE(again.ADOQuery1->rowCount(), 1);
+        QCOMPARE(again.ADOQuery1->currentRow().value(QStringLiteral("ADRES")), QStringLiteral("değişti"));
+    }
+
+    void databaseThatCannotBeOpenedSaysWhich_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("connection file names a missing SQLite file")
+            << QStringLiteral("yok/hesap.sqlite") << false << QStringLiteral("bulunamadı");
+        QTest::newRow("embedded database in a missing folder")
+            << QStringLiteral("yok/OrvaKimlik.sqlite") << true << QStringLiteral("oluşturulamadı");
+    }
+    void databaseThatCannotBeOpenedSaysWhich()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, embedded);
+        QFETCH(QString, fragment);
+        QTemporaryDir folder;
+        ConnectionSettings settings;
+        settings.file = folder.filePath(file);
+        settings.embedded = embedded;
+        AccountDatabase account(settings);
+        const QString error = errorOf([&] { account.openWithInitialStatement(); });
+        QVERIFY2(error.contains(fragment), qPrintable(error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(settings.file))
+                     || error.contains(QDir::toNativeSeparators(folder.filePath(QStringLiteral("yok")))),
+                 qPrintable(error));
+        QVERIFY(!QFile::exists(settings.file));
+    }
+
+    // A server that accepts the connection and never answers, and a port nobody listens on:
+    // both end in an error within the connect time-out instead of a hang.
+    void unreachableServersFailQuickly_data()
+    {
+        QTest::addColumn<int>("server");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("SQL Server, closed port") << int(ConnectionSettings::Server::SqlServer) << false;
+        QTest::newRow("SQL Server, silent server") << int(ConnectionSettings::Server::SqlServer) << true;
+        QTest::newRow("PostgreSQL, closed port") << int(ConnectionSettings::Server::PostgreSql) << false;
+        QTest::newRow("PostgreSQL, silent server") << int(ConnectionSettings::Server::PostgreSql) << true;
+    }
+    void unreachableServersFailQuickly()
+    {
+        QFETCH(int, server);
+        QFETCH(bool, silent);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        const quint16 port = listener.serverPort();
+        if (!silent)
+            listener.close();
+        ConnectionSettings settings;
+        settings.server = ConnectionSettings::Server(server);
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = port;
+        settings.database = QStringLiteral("ORVA");
+        settings.user = QStringLiteral("kimlik");
+        settings.password = QStringLiteral("x");
+        settings.connectTimeoutSeconds = 2;
+        AccountDatabase account(settings);
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = errorOf([&] { account.openWithInitialStatement(); });
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(error.startsWith(QStringLiteral("Veritabanına bağlanılamadı.")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("PWD")), qPrintable(error));
+        // Well inside the default 15 s: the time-out set here is what ended the wait.
+        QVERIFY2(elapsed < 12000, qPrintable(QString::number(elapsed)));
+        QVERIFY(!account.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountDatabase)
+#include "tst_accountdatabase.moc"

@@ -1,0 +1,198 @@
+#include "ConnectionSettings.h"
+#include "OrvaError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Server = ConnectionSettings::Server;
+
+namespace {
+QStringList strings(std::initializer_list<const char *> texts)
+{
+    QStringList result;
+    for (const char *text : texts)
+        result.append(QString::fromUtf8(text));
+    return result;
+}
+} // namespace
+
+class TestConnectionSettings : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+    QString write(const QByteArray &content)
+    {
+        const QString path = m_folder.filePath(ConnectionSettings::fileName());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write the connection file");
+        file.write(content);
+        return path;
+    }
+
+private Q_SLOTS:
+    void cleanup() { QFile::remove(m_folder.filePath(ConnectionSettings::fileName())); }
+
+    void withoutAFileTheEmbeddedDatabaseIsUsed()
+    {
+        const ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QVERIFY(settings.embedded);
+        QVERIFY(!settings.isServer());
+        QCOMPARE(settings.qtDriverName(), QStringLiteral("QSQLITE"));
+        QCOMPARE(settings.file, m_folder.filePath(QStringLiteral("OrvaKimlik.sqlite")));
+        QVERIFY(settings.sourcePath.isEmpty());
+    }
+
+    void readsEachServer_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("server");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("timeout");
+
+        QTest::newRow("SQL Server, default port")
+            << QByteArray("; the vendor's server\n[Database]\nServer=SQLServer\nHost=db.example.org\n"
+                          "Database=ORVA\nUser=kimlik\nPassword=Gizli_Parola1\n")
+            << int(Server::SqlServer) << "db.example.org" << 1433 << "ORVA"
+            << "kimlik"
+            << "Gizli_Parola1"
+            << "" << 15;
+        QTest::newRow("PostgreSQL, keys in any case, CRLF, BOM, blanks around")
+            << QByteArray("\xEF\xBB\xBF[database]\r\n  server = postgresql \r\nHOST=10.1.2.3\r\nport=6543\r\n"
+                          "Database=kimlik\r\nUser=orva\r\nPassword= a=b;c \r\nConnectTimeout=7\r\n")
+            << int(Server::PostgreSql) << "10.1.2.3" << 6543 << "kimlik"
+            << "orva"
+            << "a=b;c"
+            << "" << 7;
+        QTest::newRow("SQLite, relative file")
+            << QByteArray("[Other]\nServer=PostgreSQL\n[Database]\nServer=SQLite\nFile=data/hesap.sqlite\n")
+            << int(Server::Sqlite) << "" << 0 << ""
+            << ""
+            << ""
+            << "data/hesap.sqlite" << 15;
+        QTest::newRow("Turkish password, empty password allowed")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nDatabase=d\nUser=u\nPassword=\n")
+            << int(Server::PostgreSql) << "h" << 5432 << "d"
+            << "u"
+            << ""
+            << "" << 15;
+    }
+    void readsEachServer()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, server);
+        const QString path = write(content);
+        const ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(int(settings.server), server);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, file);
+        QFETCH(int, timeout);
+        QCOMPARE(settings.host, host);
+        QCOMPARE(settings.port, port);
+        QCOMPARE(settings.database, database);
+        QCOMPARE(settings.user, user);
+        QCOMPARE(settings.password, password);
+        QCOMPARE(settings.connectTimeoutSeconds, timeout);
+        QVERIFY(!settings.embedded);
+        QCOMPARE(settings.sourcePath, path);
+        if (!file.isEmpty())
+            QCOMPARE(settings.file, QDir(m_folder.path()).filePath(file));
+    }
+
+    void badFilesSayWhatAndWhere_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("fragments");
+        QTest::newRow("no section") << QByteArray("Server=SQLite\n") << strings({"[Database]"});
+        QTest::newRow("unknown server") << QByteArray("[Database]\nServer=Oracle\n")
+                                        << strings({"satır 2", "Oracle", "SQLServer"});
+        QTest::newRow("misspelt key") << QByteArray("[Database]\nServer=SQLite\nFiel=a.sqlite\n")
+                                      << strings({"satır 3", "Fiel"});
+        QTest::newRow("line without =") << QByteArray("[Database]\nServer SQLite\n") << strings({"satır 2"});
+        QTest::newRow("missing host") << QByteArray("[Database]\nServer=SQLServer\nDatabase=d\nUser=u\n")
+                                      << strings({"Host"});
+        QTest::newRow("port not a number")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=54x\nDatabase=d\nUser=u\n")
+            << strings({"satır 4", "Port", "54x"});
+        QTest::newRow("port out of range")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=70000\nDatabase=d\nUser=u\n")
+            << strings({"Port", "70000"});
+        QTest::newRow("key twice") << QByteArray("[Database]\nServer=SQLite\nFile=a\nfile=b\n")
+                                   << strings({"satır 4", "File"});
+        QTest::newRow("bad encryption") << QByteArray(
+            "[Database]\nServer=SQLServer\nHost=h\nDatabase=d\nUser=u\nEncryption=yes\n")
+                                        << strings({"Encryption", "yes"});
+        QTest::newRow("not UTF-8") << QByteArray("[Database]\nServer=SQLite\nFile=\xfe\xfe\n") << strings({"UTF-8"});
+        QTest::newRow("zero time-out") << QByteArray("[Database]\nServer=SQLite\nFile=a\nConnectTimeout=0\n")
+                                       << strings({"ConnectTimeout"});
+    }
+    void badFilesSayWhatAndWhere()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, fragments);
+        const QString path = write(content);
+        try {
+            ConnectionSettings::forProgramFolder(m_folder.path());
+            QFAIL("no error");
+        } catch (const OrvaError &e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+            for (const QString &fragment : fragments)
+                QVERIFY2(e.message().contains(fragment), qPrintable(e.message()));
+        }
+    }
+
+    void odbcConnectionString_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("pwdPart");
+        QTest::newRow("plain") << QStringLiteral("Gizli_Parola1") << QStringLiteral("PWD=Gizli_Parola1;");
+        QTest::newRow("semicolon is braced") << QStringLiteral("a;b") << QStringLiteral("PWD={a;b};");
+        QTest::newRow("closing brace doubled") << QStringLiteral("x}y;") << QStringLiteral("PWD={x}}y;};");
+        QTest::newRow("equals and blank kept") << QStringLiteral(" p=q") << QStringLiteral("PWD={ p=q};");
+        QTest::newRow("empty") << QString() << QStringLiteral("PWD={};");
+    }
+    void odbcConnectionString()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, pwdPart);
+        ConnectionSettings settings;
+        settings.server = Server::SqlServer;
+        settings.host = QStringLiteral("192.0.2.10");
+        settings.port = 1433;
+        settings.database = QStringLiteral("ORVA");
+        settings.user = QStringLiteral("kimlik_app");
+        settings.password = password;
+        settings.encryption = QStringLiteral("require");
+        QCOMPARE(settings.qtDriverName(), QStringLiteral("QODBC"));
+        QCOMPARE(settings.odbcConnectionString(),
+                 QStringLiteral("DRIVER={FreeTDS};SERVER=192.0.2.10;PORT=1433;DATABASE=ORVA;UID=kimlik_app;") + pwdPart
+                     + QStringLiteral("TDS_Version=7.4;Encryption=require;ClientCharset=UTF-8;"));
+        QVERIFY(settings.connectOptions().contains(QLatin1String("SQL_ATTR_LOGIN_TIMEOUT=15")));
+        QVERIFY(!settings.description().contains(password.isEmpty() ? QStringLiteral("\x01") : password));
+    }
+
+    void postgresTimeoutOption()
+    {
+        ConnectionSettings settings;
+        settings.server = Server::PostgreSql;
+        settings.connectTimeoutSeconds = 9;
+        QCOMPARE(settings.qtDriverName(), QStringLiteral("QPSQL"));
+        QCOMPARE(settings.connectOptions(), QStringLiteral("connect_timeout=9"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConnectionSettings)
+#include "tst_connectionsettings.moc"
