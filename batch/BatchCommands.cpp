@@ -1,9 +1,12 @@
 #include "BatchCommands.h"
 
+#include "AccountDatabase.h"
 #include "AccountFile.h"
 #include "ColumnMapping.h"
 #include "CommandLine.h"
+#include "ConsolePassword.h"
 #include "ConsoleProgress.h"
+#include "OrvaApp.h"
 #include "OrvaError.h"
 #include "PdfExport.h"
 #include "PhotoFolder.h"
@@ -93,9 +96,20 @@ int runImport(const CommandLine::ImportOptions &options)
     return Success;
 }
 
+// The centre's account row: from a file, or from the program's database after the same check
+// as the login dialog's.
 AccountRow readAccount(const CommandLine::AccountSource &source)
 {
-    return AccountFile::read(absolute(source.file));
+    if (source.user.isEmpty())
+        return AccountFile::read(absolute(source.file));
+    const QString password = ConsolePassword::read(QStringLiteral("%1 için şifre: ").arg(source.user));
+    AccountDatabase database(ConnectionSettings::forProgramFolder(OrvaApp::programFolder()),
+                             QStringLiteral("orvakimlik-batch"));
+    if (!database.logIn(source.user, password))
+        throw OrvaError(
+            QStringLiteral("%1 Kullanıcı: %2, veritabanı: %3. PDF yazılmadı.")
+                .arg(AccountDatabase::wrongCredentialsMessage(), source.user, database.settings().description()));
+    return database.ADOQuery1->currentRow();
 }
 
 QString summaryOf(const QStringList &items, int shownAtMost)

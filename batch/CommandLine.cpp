@@ -35,7 +35,7 @@ QString renderHelp()
     return QStringLiteral(
         "Kullanım: orvakimlik-batch render ŞABLON ÇALIŞMA_KİTABI --out DOSYA.pdf\n"
         "                               [--mapping DOSYA] [--select all|N,M,…] [--photos KLASÖR]\n"
-        "                               --account DOSYA.json\n"
+        "                               (--account DOSYA.json | --user AD)\n"
         "\n"
         "Çalışma kitabını \"Aktar\" gibi aktarır, seçilen kursiyerleri işaretler (SEC), fotoğrafları\n"
         "ekler, şablonu kursiyer tablosu (frxDBDataset1) ve merkezin hesap satırı (frxDBDataset2)\n"
@@ -49,13 +49,17 @@ QString renderHelp()
         "                         (verilmezse hepsi)\n"
         "  --photos KLASÖR        adı (uzantısız) bir kursiyerin TC numarası olan resim, seçilen o\n"
         "                         kursiyerin fotoğrafı olur (kırpılmadan, JPEG kalite 90)\n"
-        "  --account DOSYA.json   merkezin hesap satırı: alan adı → metin, ör.\n"
+        "  --account DOSYA.json   merkezin hesap satırı bir dosyadan: alan adı → metin, ör.\n"
         "                         {\"KURS_ADI\": \"…\", \"MESUL_MUDUR\": \"…\", \"IL_SAG_MUD1\": \"…\"}\n"
+        "  --user AD              merkezin hesap satırı, programın bağlandığı veritabanından: şifre\n"
+        "                         standart girdiden okunur (komut satırında asla verilmez), giriş\n"
+        "                         penceresindeki gibi denetlenir; yanlışsa PDF yazılmaz\n"
         "  -h, --help             bu yardım\n"
         "\n"
         "Örnek:\n"
-        "  orvakimlik-batch render KimlikKarti.fr3 kurs.xlsx --out kartlar.pdf \\\n"
-        "      --select 1-5 --photos fotograflar --account merkez.json\n");
+        "  orvakimlik-batch render \"Kimlik Kartı.fr3\" kurs.xlsx --out kartlar.pdf \\\n"
+        "      --select 1-5 --photos fotograflar --account merkez.json\n"
+        "  orvakimlik-batch render \"Kimlik Kartı.fr3\" kurs.xlsx --out kartlar.pdf --user merkez < sifre.txt\n");
 }
 
 QString programHelp()
@@ -229,7 +233,7 @@ Invocation parse(const QStringList &arguments)
 
     const Parsed parsed = parseArguments(first, rest,
                                          {QStringLiteral("out"), QStringLiteral("mapping"), QStringLiteral("select"),
-                                          QStringLiteral("photos"), QStringLiteral("account")});
+                                          QStringLiteral("photos"), QStringLiteral("account"), QStringLiteral("user")});
     expectPositionals(first, parsed.positionals, {QStringLiteral("ŞABLON"), QStringLiteral("ÇALIŞMA_KİTABI")});
     invocation.action = Invocation::Action::Render;
     RenderOptions &render = invocation.render;
@@ -239,10 +243,17 @@ Invocation parse(const QStringList &arguments)
     render.mapping = parsed.options.value(QStringLiteral("mapping"));
     render.photos = parsed.options.value(QStringLiteral("photos"));
     render.account.file = parsed.options.value(QStringLiteral("account"));
+    render.account.user = parsed.options.value(QStringLiteral("user"));
     if (render.out.isEmpty())
         throw UsageError(QStringLiteral("render komutu için --out DOSYA.pdf verilmedi."), first);
-    if (render.account.file.isEmpty())
-        throw UsageError(QStringLiteral("render komutu için merkezin hesabı verilmedi: --account DOSYA.json"), first);
+    if (render.account.file.isEmpty() == render.account.user.isEmpty())
+        throw UsageError(
+            render.account.file.isEmpty()
+                ? QStringLiteral("render komutu için merkezin hesabı verilmedi: --account DOSYA.json ya da "
+                                 "--user AD")
+                : QStringLiteral("--account ile --user birlikte verilemez: merkezin hesabı ya bir "
+                                 "dosyadan ya da veritabanından gelir."),
+            first);
     if (parsed.options.contains(QStringLiteral("select")))
         render.selection = Selection::parse(parsed.options.value(QStringLiteral("select")));
     return invocation;

@@ -49,6 +49,7 @@ private:
 struct AccountSource
 {
     QString file; // --account FILE.json
+    QString user; // --user NAME: the configured database, the password read from stdin
 };
 
 struct ImportOptions

@@ -86,6 +86,9 @@ private Q_SLOTS:
         QTest::newRow("render without an account")
             << QStringList {s("render"), s("kart.fr3"), book, s("--out"), s("a.pdf")}
             << s("render komutu için merkezin hesabı verilmedi: --account DOSYA.json") << renderHint;
+        QTest::newRow("account from a file and from the database")
+            << QStringList(render) + QStringList {s("--out"), s("a.pdf"), s("--user"), s("merkez")}
+            << s("--account ile --user birlikte verilemez") << renderHint;
         QTest::newRow("render without a workbook")
             << QStringList {s("render"), s("kart.fr3"), s("--out"), s("a.pdf"), s("--account"), s("m.json")}
             << s("render komutu için ÇALIŞMA_KİTABI verilmedi.") << renderHint;
