@@ -138,6 +138,38 @@ private Q_SLOTS:
         }
     }
 
+    void passwordAskedOnATerminalUnseen()
+    {
+        std::unique_ptr<TestDatabase> database = TestDatabase::create(TestDatabase::Kind::Sqlite);
+        QVERIFY(database);
+        database->addAccount(s("merkez"), s("gizli-123"), s("ORVA İLK YARDIM EĞİTİM MERKEZİ"), s("Dr. Ali Veli"));
+        QTemporaryDir programFolder;
+        const QString tool = programFolder.filePath(s("orvakimlik-batch"));
+        QVERIFY(QFile::copy(program(), tool));
+        QVERIFY(writeFile(programFolder.filePath(s("Database.ini")), connectionFile(database->settings())));
+        const QString out = programFolder.filePath(s("kartlar.pdf"));
+
+        // Under a pseudo-terminal (util-linux's script): the prompt comes, then the password is
+        // typed; the terminal does not show it.
+        QStringList quoted;
+        for (const QString &argument :
+             QStringList {tool, s("render"), path(s("kart.fr3")), path(s("kurs.xlsx")), s("--mapping"),
+                          path(s("ayarlar.ini")), s("--out"), out, s("--user"), s("merkez")})
+            quoted.append(QLatin1Char('\'') + argument + QLatin1Char('\''));
+        QProcess terminal;
+        terminal.start(s("script"), {s("-qec"), quoted.join(QLatin1Char(' ')), s("/dev/null")});
+        QByteArray screen;
+        while (!screen.contains("merkez için şifre: ") && terminal.waitForReadyRead(30000))
+            screen += terminal.readAllStandardOutput();
+        QVERIFY2(screen.contains("merkez için şifre: "), screen.constData());
+        terminal.write("gizli-123\n");
+        QVERIFY(terminal.waitForFinished(60000));
+        screen += terminal.readAllStandardOutput();
+        QVERIFY2(terminal.exitCode() == 0, screen.constData());
+        QVERIFY2(!screen.contains("gizli"), screen.constData());
+        QVERIFY(pageTexts(pdfWords(out).value(0)).contains(s("Veli")));
+    }
+
     void unreachableDatabase()
     {
         // A PostgreSQL server where none listens: the error says where, and no PDF.
