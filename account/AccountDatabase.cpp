@@ -312,6 +312,35 @@ void AccountDatabase::loadAccount(const QString &userName, const QString &passwo
     ADOQuery1->open();
 }
 
+QString AccountDatabase::trimmedUserName(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString AccountDatabase::wrongCredentialsMessage()
+{
+    return QStringLiteral("Kullanıcı Adı, Şifre Hatalı!");
+}
+
+bool AccountDatabase::logIn(const QString &typedUserName, const QString &typedPassword)
+{
+    open();
+    const QString userName = trimmedUserName(typedUserName);
+    const QString hash = PasswordHash(typedPassword);
+    if (!checkAccount(userName, hash))
+        return false;
+    // The same trimmed name as the check: a name typed with a blank in front must not open
+    // the program on an empty account.
+    loadAccount(userName, hash);
+    return true;
+}
+
 void AccountDatabase::reopenAccount()
 {
     ADOQuery1->close();

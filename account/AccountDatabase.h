@@ -111,6 +111,14 @@ public:
     bool checkAccount(const QString &userName, const QString &passwordHash);
     // Loading the account: the account query with the load statement for USERNAME and HASH.
     void loadAccount(const QString &userName, const QString &passwordHash);
+    // The login as the login dialog runs it: the connection opened, the account check for the
+    // user name as typed without the characters up to U+0020 at either end and the hash of the
+    // password exactly as typed, and when they are valid the account loaded for the same name
+    // and hash. Returns whether they were valid; a failing statement throws OrvaError.
+    bool logIn(const QString &typedUserName, const QString &typedPassword);
+    static QString trimmedUserName(const QString &text);
+    // What the operator is told when the check fails.
+    static QString wrongCredentialsMessage(); // "Kullanıcı Adı, Şifre Hatalı!"
     // Reopening the account: the account query closed and run again with its statement.
     void reopenAccount();
     // The account update statement, with the password when CHANGES has a hash. Returns the

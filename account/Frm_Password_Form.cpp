@@ -5,7 +5,6 @@
 #include "InternetConnection.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
-#include "PasswordHash.h"
 #include "SvgPictures.h"
 
 #include <QApplication>
@@ -134,17 +133,6 @@ TPassword_Form::~TPassword_Form()
         Password_Form = nullptr;
 }
 
-QString TPassword_Form::trimmedUserName(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 void TPassword_Form::JvBitBtn1Click()
 {
     if (!isInternetConnected(m_database.settings())) {
@@ -153,16 +141,10 @@ void TPassword_Form::JvBitBtn1Click()
         OrvaApp::terminate();
         return;
     }
-    m_database.open();
-    const QString userName = trimmedUserName(JvEdit1->text());
-    const QString hash = PasswordHash(JvEdit2->text());
-    if (!m_database.checkAccount(userName, hash)) {
-        MessageBoxes::information(this, QStringLiteral("Kullanıcı Adı, Şifre Hatalı!"));
+    if (!m_database.logIn(JvEdit1->text(), JvEdit2->text())) {
+        MessageBoxes::information(this, AccountDatabase::wrongCredentialsMessage());
         return;
     }
-    // The same trimmed name as the check: a name typed with a blank in front must not open
-    // the program on an empty account.
-    m_database.loadAccount(userName, hash);
     if (m_mainWindow)
         m_mainWindow->show();
     m_closing = true;

@@ -38,9 +38,6 @@ public:
     // Kapat: ends the program.
     void JvBitBtn2Click();
 
-    // The user name as the check uses it: without the characters up to U+0020 at either end.
-    static QString trimmedUserName(const QString &text);
-
 public Q_SLOTS:
     // Esc does not close the dialog.
     void reject() override;

@@ -18,7 +18,7 @@ QPageLayout pageLayout(const PreparedPage &page)
                        QPageLayout::Millimeter);
 }
 
-void write(const PreparedReport &report, QIODevice &device, const QString &title)
+void write(const PreparedReport &report, QIODevice &device, const QString &title, const Progress &progress)
 {
     QPdfWriter writer(&device);
     writer.setTitle(title);
@@ -27,6 +27,7 @@ void write(const PreparedReport &report, QIODevice &device, const QString &title
     PageRenderer renderer;
     QPainter painter;
     bool first = true;
+    int written = 0;
     for (const PreparedPage &page : report.pages) {
         writer.setPageLayout(pageLayout(page));
         if (first) {
@@ -37,16 +38,18 @@ void write(const PreparedReport &report, QIODevice &device, const QString &title
             writer.newPage();
         }
         renderer.paint(painter, page, writer.resolution());
+        if (progress)
+            progress(++written, int(report.pages.size()));
     }
     painter.end();
 }
 
-void save(const PreparedReport &report, const QString &path, const QString &title)
+void save(const PreparedReport &report, const QString &path, const QString &title, const Progress &progress)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw OrvaError(QStringLiteral("PDF dosyası açılamadı: %1 (%2).").arg(path, file.errorString()));
-    write(report, file, title);
+    write(report, file, title, progress);
     if (!file.commit())
         throw OrvaError(QStringLiteral("PDF dosyası yazılamadı: %1 (%2).").arg(path, file.errorString()));
 }

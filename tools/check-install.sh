@@ -16,4 +16,7 @@ for file in "$build"/bin/*; do
   case "$(basename "$file")" in OrvaKimlik.sqlite*) continue ;; esac
   [ -e "$prefix/$(basename "$file")" ] || { echo "FAIL: $(basename "$file") was not installed"; exit 1; }
 done
+# The batch tool runs from the installed folder without a display.
+env -u DISPLAY "$prefix/orvakimlik-batch" --help | grep -q "^Kullanım: orvakimlik-batch" \
+  || { echo "FAIL: the installed orvakimlik-batch does not run"; exit 1; }
 "$here/check-login.sh" "$prefix/OrvaKimlik"

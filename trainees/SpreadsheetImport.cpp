@@ -57,7 +57,7 @@ WorkingMapping WorkingMapping::read(const QString &mappingPath)
 }
 
 void run(TraineeTable &table, const QString &workbookPath, const QString &mappingPath,
-         const std::function<void(const QString &)> &showPath)
+         const std::function<void(const QString &)> &showPath, const Progress &progress)
 {
     table.reset();
     const WorkingMapping mapping = WorkingMapping::read(mappingPath);
@@ -81,6 +81,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
     static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
 
     int columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const int total = int(qBound(qint64(0), qint64(KACSATIR) - startRow + 1, qint64(INT_MAX)));
     for (int sheetRow = startRow; sheetRow <= KACSATIR; ++sheetRow) {
         const int row = table.appendRow();
         table.setValue(row, Field::SIRA, ++running);
@@ -101,6 +102,8 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
             }
         }
         table.setValue(row, Field::SEC, false);
+        if (progress)
+            progress(running, total);
     }
 }
 

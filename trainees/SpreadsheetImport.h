@@ -31,8 +31,11 @@ struct WorkingMapping
 // shows the path (through SHOWPATH), opens the workbook and appends one row per sheet row from
 // the start row to the used-range row count. An error ends the import where it happens and
 // propagates as OrvaError; the rows appended until then stay, and the workbook is closed.
+// PROGRESS, when given, hears after each stored row how many rows are stored and how many the
+// import will store in all; an OrvaError it throws ends the import like any other.
+using Progress = std::function<void(int stored, int total)>;
 void run(TraineeTable &table, const QString &workbookPath, const QString &mappingPath,
-         const std::function<void(const QString &)> &showPath);
+         const std::function<void(const QString &)> &showPath, const Progress &progress = {});
 
 // Shown when an import finished without an error.
 QString successMessage();

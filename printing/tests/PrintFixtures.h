@@ -7,6 +7,7 @@
 #include "TraineeTable.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -131,7 +132,9 @@ inline QStringList pageTexts(const QList<Word> &words)
 // What zbar reads from IMAGE, as UTF-8 text of the code's bytes; one entry per symbol.
 inline QStringList decodeQr(const QImage &image, const QString &scratchName)
 {
-    const QString file = QDir::temp().filePath(scratchName);
+    // The process id keeps apart the runs of one test on two platforms at the same time.
+    const QString file =
+        QDir::temp().filePath(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(scratchName));
     image.save(file, "PNG");
     QProcess process;
     process.start(QStringLiteral("zbarimg"),

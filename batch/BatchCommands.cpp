@@ -1,0 +1,234 @@
+#include "BatchCommands.h"
+
+#include "AccountDatabase.h"
+#include "AccountFile.h"
+#include "ColumnMapping.h"
+#include "CommandLine.h"
+#include "ConsolePassword.h"
+#include "ConsoleProgress.h"
+#include "OrvaApp.h"
+#include "OrvaError.h"
+#include "PdfExport.h"
+#include "PhotoFolder.h"
+#include "ReportDataset.h"
+#include "ReportEngine.h"
+#include "SpreadsheetImport.h"
+#include "TemplateFile.h"
+#include "TraineeJson.h"
+#include "TraineeTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace BatchCommands {
+
+namespace {
+
+using CommandLine::UsageError;
+
+void writeTo(FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void report(const QString &text)
+{
+    writeTo(stderr, QStringLiteral("orvakimlik-batch: %1\n").arg(text).toUtf8());
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The file a path names, so that two spellings of one file compare equal.
+QString identity(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString mappingPath(const QString &command, const QString &given)
+{
+    if (given.isEmpty())
+        return ColumnMapping::defaultPath();
+    if (!QFileInfo(given).isFile())
+        throw UsageError(QStringLiteral("Sütun ayar dosyası bulunamadı: %1").arg(shown(given)), command);
+    return absolute(given);
+}
+
+// Runs the import exactly as "Aktar" does, with a progress bar. Returns the error text, empty
+// when the import succeeded; TABLE holds the rows stored until then.
+QString importInto(TraineeTable &table, const QString &workbook, const QString &mapping, ConsoleProgress &progress)
+{
+    try {
+        SpreadsheetImport::run(table, absolute(workbook), mapping, {}, [&progress](int stored, int total) {
+            progress.step(QStringLiteral("Aktarılıyor"), stored, total);
+        });
+    } catch (const OrvaError &e) {
+        progress.clear();
+        return e.message();
+    }
+    progress.clear();
+    return {};
+}
+
+int runImport(const CommandLine::ImportOptions &options)
+{
+    const QString mapping = mappingPath(QStringLiteral("import"), options.mapping);
+    TraineeTable table;
+    ConsoleProgress progress;
+    const QString error = importInto(table, options.workbook, mapping, progress);
+    writeTo(stdout, TraineeJson::write(table));
+    if (!error.isEmpty()) {
+        report(error);
+        return ConsoleProgress::interrupted() ? Interrupted : Failed;
+    }
+    return Success;
+}
+
+// The centre's account row: from a file, or from the program's database after the same check
+// as the login dialog's.
+AccountRow readAccount(const CommandLine::AccountSource &source)
+{
+    if (source.user.isEmpty())
+        return AccountFile::read(absolute(source.file));
+    const QString password = ConsolePassword::read(QStringLiteral("%1 için şifre: ").arg(source.user));
+    AccountDatabase database(ConnectionSettings::forProgramFolder(OrvaApp::programFolder()),
+                             QStringLiteral("orvakimlik-batch"));
+    if (!database.logIn(source.user, password))
+        throw OrvaError(
+            QStringLiteral("%1 Kullanıcı: %2, veritabanı: %3. PDF yazılmadı.")
+                .arg(AccountDatabase::wrongCredentialsMessage(), source.user, database.settings().description()));
+    return database.ADOQuery1->currentRow();
+}
+
+QString summaryOf(const QStringList &items, int shownAtMost)
+{
+    QStringList listed = items.mid(0, shownAtMost);
+    if (items.size() > shownAtMost)
+        listed.append(QStringLiteral("ve %1 kursiyer daha").arg(items.size() - shownAtMost));
+    return listed.join(QStringLiteral(", "));
+}
+
+int runRender(const CommandLine::RenderOptions &options)
+{
+    const QString command = QStringLiteral("render");
+    const QString templatePath = absolute(options.templatePath);
+    const QString out = absolute(options.out);
+    const QString mapping = mappingPath(command, options.mapping);
+
+    // Every mistake the command line alone shows is reported before any work is done.
+    if (QFileInfo(out).isDir())
+        throw UsageError(QStringLiteral("--out bir klasör, bir PDF dosyası adı olmalı: %1").arg(shown(out)), command);
+    if (!QFileInfo(out).absoluteDir().exists())
+        throw UsageError(QStringLiteral("--out dosyasının klasörü yok: %1").arg(shown(QFileInfo(out).absolutePath())),
+                         command);
+    const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
+    for (const QString &input : inputs) {
+        if (!input.isEmpty() && identity(input) == identity(out))
+            throw UsageError(QStringLiteral("--out, okunan bir dosyanın üzerine yazardı: %1").arg(shown(out)), command);
+    }
+    if (!options.photos.isEmpty() && !QFileInfo(options.photos).isDir())
+        throw UsageError(QStringLiteral("Fotoğraf klasörü bulunamadı: %1").arg(shown(options.photos)), command);
+
+    if (!QFileInfo::exists(templatePath))
+        throw OrvaError(QStringLiteral("Şablon dosyası bulunamadı: %1").arg(shown(templatePath)));
+    if (!QFileInfo(templatePath).isFile())
+        throw OrvaError(QStringLiteral("Şablon bir dosya değil: %1").arg(shown(templatePath)));
+    ReportTemplate design;
+    TemplateFile::load(design, templatePath);
+    const AccountRow account = readAccount(options.account);
+
+    TraineeTable table;
+    ConsoleProgress progress;
+    if (const QString error = importInto(table, options.workbook, mapping, progress); !error.isEmpty())
+        throw OrvaError(QStringLiteral("%1\nAktarım tamamlanamadığı için PDF yazılmadı.").arg(error));
+    if (table.rowCount() == 0)
+        throw OrvaError(
+            QStringLiteral("Çalışma kitabından hiç kursiyer aktarılmadı (başlangıç satırı ile dolu satırlara "
+                           "bakın): %1. PDF yazılmadı.")
+                .arg(shown(absolute(options.workbook))));
+    if (options.selection.highest() > table.rowCount())
+        throw UsageError(QStringLiteral("--select %1 numaralı kursiyeri istiyor, ama çalışma kitabından %2 kursiyer "
+                                        "aktarıldı (SIRA 1-%2).")
+                             .arg(options.selection.highest())
+                             .arg(table.rowCount()),
+                         command);
+
+    // Ticked as the operator ticks SEC in the grid; the template's filter picks them.
+    int selected = 0;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const bool tick = options.selection.contains(table.value(row, TraineeTable::SIRA).toInt());
+        table.setValue(row, TraineeTable::SEC, tick);
+        selected += tick ? 1 : 0;
+    }
+    const auto isTicked = [&table](int row) { return table.value(row, TraineeTable::SEC).toBool(); };
+
+    QString photoNote;
+    if (!options.photos.isEmpty()) {
+        const PhotoFolder::Result photos = PhotoFolder::attach(table, absolute(options.photos), isTicked);
+        if (!photos.withoutPhoto.isEmpty())
+            report(QStringLiteral("uyarı: %1 klasöründe fotoğrafı olmayan kursiyerler: %2")
+                       .arg(shown(options.photos), summaryOf(photos.withoutPhoto, 10)));
+        photoNote = QStringLiteral(", %1 fotoğraf").arg(photos.attached);
+    }
+
+    TraineeDataset trainees(&table);
+    AccountDataset centre;
+    centre.setRow(account);
+    const PreparedReport prepared = ReportEngine::prepare(design, {&trainees, &centre});
+    PdfExport::save(prepared, out, QFileInfo(templatePath).completeBaseName(), [&progress](int written, int total) {
+        progress.step(QStringLiteral("PDF yazılıyor"), written, total);
+    });
+    progress.clear();
+    report(QStringLiteral("%1 kursiyer%2, %3 sayfa: %4")
+               .arg(selected)
+               .arg(photoNote)
+               .arg(prepared.pages.size())
+               .arg(shown(out)));
+    return Success;
+}
+
+} // namespace
+
+int run(const QStringList &arguments)
+{
+    ConsoleProgress::catchInterrupts();
+    QString helpCommand;
+    try {
+        const CommandLine::Invocation invocation = CommandLine::parse(arguments);
+        switch (invocation.action) {
+        case CommandLine::Invocation::Action::Help:
+            writeTo(stdout, CommandLine::helpText(invocation.helpTopic).toUtf8());
+            return Success;
+        case CommandLine::Invocation::Action::Version:
+            writeTo(stdout, QByteArrayLiteral("orvakimlik-batch " ORVA_VERSION "\n"));
+            return Success;
+        case CommandLine::Invocation::Action::Import:
+            return runImport(invocation.import);
+        case CommandLine::Invocation::Action::Render:
+            return runRender(invocation.render);
+        }
+    } catch (const UsageError &e) {
+        report(e.message());
+        report(e.command().isEmpty() ? QStringLiteral("Yardım için: orvakimlik-batch --help")
+                                     : QStringLiteral("Yardım için: orvakimlik-batch %1 --help").arg(e.command()));
+        return BadArguments;
+    } catch (const OrvaError &e) {
+        report(e.message());
+        return ConsoleProgress::interrupted() ? Interrupted : Failed;
+    }
+    return Failed;
+}
+
+} // namespace BatchCommands

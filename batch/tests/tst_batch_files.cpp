@@ -1,0 +1,115 @@
+// What the batch tool writes (the trainee table as JSON) and reads (the centre's account file).
+
+#include "AccountFile.h"
+#include "OrvaError.h"
+#include "TraineeJson.h"
+#include "TraineeTable.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Field = TraineeTable::Field;
+
+class TestBatchFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    static QString s(const char *text) { return QString::fromUtf8(text); }
+
+private Q_SLOTS:
+    void traineeJsonKeepsEveryValue()
+    {
+        TraineeTable table;
+        table.appendRow({{Field::SIRA, 1},
+                         {Field::SEC, true},
+                         {Field::RESIM, QByteArray(1234, 'x')},
+                         {Field::EGITIMBASTAR, QDate(1899, 12, 30)},
+                         {Field::EGITIMBITTAR, QDate(2020, 11, 5)},
+                         {Field::TC, s("12345678901")},
+                         {Field::ISIM, s("ÇAĞRI \"Çağo\" ÖZTÜRK")},
+                         {Field::DOGRULAMAKODU, s("a\\b\tc\nd\re\x01f\x1fg/h")},
+                         {Field::EK1, QString()}});
+        table.appendRow(); // every field null
+        const QByteArray json = TraineeJson::write(table);
+
+        QJsonParseError error;
+        const QJsonArray rows = QJsonDocument::fromJson(json, &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, json.constData());
+        QCOMPARE(rows.size(), 2);
+        const QJsonObject first = rows[0].toObject();
+        QCOMPARE(first.value(s("SIRA")), QJsonValue(1));
+        QCOMPARE(first.value(s("SEC")), QJsonValue(true));
+        QCOMPARE(first.value(s("RESIM")), QJsonValue(1234));
+        QCOMPARE(first.value(s("EGITIMBASTAR")), QJsonValue(s("1899-12-30")));
+        QCOMPARE(first.value(s("EGITIMBITTAR")), QJsonValue(s("2020-11-05")));
+        QCOMPARE(first.value(s("TC")), QJsonValue(s("12345678901"))); // digits stay text
+        QCOMPARE(first.value(s("ISIM")), QJsonValue(s("ÇAĞRI \"Çağo\" ÖZTÜRK")));
+        QCOMPARE(first.value(s("DOGRULAMAKODU")), QJsonValue(s("a\\b\tc\nd\re\x01f\x1fg/h")));
+        QCOMPARE(first.value(s("EK1")), QJsonValue(QString())); // empty text is not null
+        QCOMPARE(first.value(s("EGITIMCI")), QJsonValue(QJsonValue::Null));
+        const QJsonObject second = rows[1].toObject();
+        QCOMPARE(second.size(), int(TraineeTable::FieldCount));
+        for (auto it = second.constBegin(); it != second.constEnd(); ++it)
+            QVERIFY2(it.value().isNull(), qPrintable(it.key()));
+
+        // One row to a line, fields in the table's order.
+        const QList<QByteArray> lines = json.split('\n');
+        QCOMPARE(lines.size(), 5); // "[", two rows, "]", and the final newline
+        QVERIFY(lines[1].startsWith("  {\"SIRA\": 1, \"SEC\": true, \"RESIM\": 1234, \"EGITIMTURU\": null, "));
+        QVERIFY(lines[1].endsWith("\"EK4\": null},"));
+        QCOMPARE(TraineeJson::write(TraineeTable()), QByteArray("[]\n"));
+    }
+
+    void accountFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected"); // FIELD=value pairs
+        QTest::addColumn<QString>("error"); // part of the error; empty: read
+
+        QTest::newRow("texts, a number, null, any letter case")
+            << QByteArray(
+                   "{\"KURS_ADI\": \"ORVA İLK YARDIM\", \"id\": 17, \"Telefon\": \"0212 555 00 00\", \"ADRES\": null}")
+            << QStringList {s("KURS_ADI=ORVA İLK YARDIM"), s("ID=17"), s("TELEFON=0212 555 00 00"), s("ADRES="),
+                            s("MESUL_MUDUR=")}
+            << QString();
+        QTest::newRow("empty object") << QByteArray("{}") << QStringList {s("KURS_ADI=")} << QString();
+        QTest::newRow("syntax error on line 3")
+            << QByteArray("{\n  \"KURS_ADI\": \"A\",\n  \"ADRES\" \"B\"\n}") << QStringList() << s("satır 3, sütun");
+        QTest::newRow("an array") << QByteArray("[{\"KURS_ADI\": \"A\"}]") << QStringList()
+                                  << s("bir JSON nesnesi olmalı");
+        QTest::newRow("misspelt field") << QByteArray("{\"MESUL_MUDURU\": \"A\"}") << QStringList()
+                                        << s("bilinmeyen alan \"MESUL_MUDURU\"");
+        QTest::newRow("nested value") << QByteArray("{\"ADRES\": {\"il\": \"Ankara\"}}") << QStringList()
+                                      << s("\"ADRES\" alanının değeri bir metin olmalı");
+    }
+
+    void accountFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, error);
+        const QString path = m_dir.filePath(s("merkez.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        try {
+            const AccountRow row = AccountFile::read(path);
+            QVERIFY2(error.isEmpty(), "read without the expected error");
+            for (const QString &pair : expected)
+                QCOMPARE(row.value(pair.section(QLatin1Char('='), 0, 0)), pair.section(QLatin1Char('='), 1));
+        } catch (const OrvaError &e) {
+            QVERIFY2(!error.isEmpty() && e.message().contains(error) && e.message().contains(path),
+                     qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_MAIN(TestBatchFiles)
+#include "tst_batch_files.moc"
