@@ -34,30 +34,6 @@ struct Expected
     QString words; // joined by single spaces
 };
 
-QList<Word> wordsIn(const QList<Word> &words, const QRectF &box)
-{
-    // A little slack across, hardly any down, so neighbouring lines stay apart.
-    const QRectF area = box.adjusted(-0.8, -0.2, 0.8, 0.2);
-    QList<Word> out;
-    for (const Word &word : words) {
-        if (area.contains(word.box.center()))
-            out.append(word);
-    }
-    return out;
-}
-
-QString describe(const QList<Word> &words)
-{
-    QStringList out;
-    for (const Word &word : words)
-        out.append(QStringLiteral("%1@(%2–%3, %4)")
-                       .arg(word.text)
-                       .arg(word.box.left(), 0, 'f', 2)
-                       .arg(word.box.right(), 0, 'f', 2)
-                       .arg(word.box.top(), 0, 'f', 2));
-    return out.join(QLatin1Char(' '));
-}
-
 QImage renderPage(const QString &pdf, int page, const QString &prefix)
 {
     QProcess process;
@@ -130,7 +106,7 @@ private:
     static void checkPlaced(const QList<Word> &page, QPointF bandOrigin, const Expected &expected)
     {
         const QRectF box = expected.box.translated(bandOrigin);
-        const QList<Word> found = wordsIn(page, box);
+        const QList<Word> found = wordsInBox(page, box);
         QStringList words;
         QRectF line;
         for (const Word &word : found) {

@@ -87,25 +87,6 @@ QImage solidImage(QSize size, const QColor &colour, QImage::Format format = QIma
     return image;
 }
 
-QList<Word> wordsIn(const QList<Word> &words, const QRectF &area)
-{
-    QList<Word> out;
-    for (const Word &word : words) {
-        if (area.contains(word.box.center()))
-            out.append(word);
-    }
-    return out;
-}
-
-QString describe(const QList<Word> &words)
-{
-    QStringList out;
-    for (const Word &word : words)
-        out.append(
-            QStringLiteral("%1@(%2,%3)").arg(word.text).arg(word.box.left(), 0, 'f', 2).arg(word.box.top(), 0, 'f', 2));
-    return out.join(QLatin1Char(' '));
-}
-
 // Every page of PDF as poppler draws it.
 QList<QImage> pdfPages(const QString &pdf, const QString &prefix)
 {

@@ -121,6 +121,60 @@ inline QList<QList<Word>> pdfWords(const QString &pdf)
     return pages;
 }
 
+// The words of WORDS whose centre lies in AREA (millimetres).
+inline QList<Word> wordsIn(const QList<Word> &words, const QRectF &area)
+{
+    QList<Word> out;
+    for (const Word &word : words) {
+        if (area.contains(word.box.center()))
+            out.append(word);
+    }
+    return out;
+}
+
+// The words a text object's BOX prints: a word belongs to the box its middle lies in, with a
+// little slack across and hardly any down, so the lines of neighbouring objects stay apart.
+inline QList<Word> wordsInBox(const QList<Word> &words, const QRectF &box)
+{
+    return wordsIn(words, box.adjusted(-0.8, -0.2, 0.8, 0.2));
+}
+
+// WORDS with their boxes, for failure messages.
+inline QString describe(const QList<Word> &words)
+{
+    QStringList out;
+    for (const Word &word : words)
+        out.append(QStringLiteral("%1@(%2–%3, %4)")
+                       .arg(word.text)
+                       .arg(word.box.left(), 0, 'f', 2)
+                       .arg(word.box.right(), 0, 'f', 2)
+                       .arg(word.box.top(), 0, 'f', 2));
+    return out.join(QLatin1Char(' '));
+}
+
+// Pixels of IMAGE (rendered at DPI) inside AREA (millimetres) that MATCH; their bounding box in
+// millimetres, empty when none match.
+template<typename Match> QRectF pixelBounds(const QImage &image, double dpi, const QRectF &area, Match match)
+{
+    const double pxPerMm = dpi / 25.4;
+    const QRect pixels = QRectF(area.topLeft() * pxPerMm, area.bottomRight() * pxPerMm).toAlignedRect() & image.rect();
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (match(line[x])) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRectF(left / pxPerMm, top / pxPerMm, (right - left + 1) / pxPerMm, (bottom - top + 1) / pxPerMm);
+}
+
 inline QStringList pageTexts(const QList<Word> &words)
 {
     QStringList texts;

@@ -80,47 +80,6 @@ ReportTemplate testCard()
          memo8});
 }
 
-QList<Word> wordsIn(const QList<Word> &words, const QRectF &area)
-{
-    QList<Word> out;
-    for (const Word &word : words) {
-        if (area.contains(word.box.center()))
-            out.append(word);
-    }
-    return out;
-}
-
-QString describe(const QList<Word> &words)
-{
-    QStringList out;
-    for (const Word &word : words)
-        out.append(
-            QStringLiteral("%1@(%2,%3)").arg(word.text).arg(word.box.left(), 0, 'f', 2).arg(word.box.top(), 0, 'f', 2));
-    return out.join(QLatin1Char(' '));
-}
-
-// Pixels of IMAGE inside AREA (millimetres) that MATCH; their bounding box in millimetres.
-template<typename Match> QRectF pixelBounds(const QImage &image, const QRectF &area, Match match)
-{
-    const double pxPerMm = renderDpi / 25.4;
-    const QRect pixels = QRectF(area.topLeft() * pxPerMm, area.bottomRight() * pxPerMm).toAlignedRect() & image.rect();
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-            if (match(line[x])) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0)
-        return {};
-    return QRectF(left / pxPerMm, top / pxPerMm, (right - left + 1) / pxPerMm, (bottom - top + 1) / pxPerMm);
-}
-
 } // namespace
 
 class TestPdfOutput : public QObject
@@ -302,7 +261,7 @@ private Q_SLOTS:
         }
         const QRectF box = QRectF(106, 35, 14.2, 14.2).translated(10, 5 + band * 57.4);
         const QRectF dark =
-            pixelBounds(image, box.adjusted(-1.5, -1.5, 1.5, 1.5), [](QRgb p) { return qGray(p) < 50; });
+            pixelBounds(image, renderDpi, box.adjusted(-1.5, -1.5, 1.5, 1.5), [](QRgb p) { return qGray(p) < 50; });
         // The code fills the box's width whatever its number of modules; its height follows.
         QVERIFY2(qAbs(dark.width() - 14.2) <= 0.1 && qAbs(dark.height() - 14.2) <= 0.1,
                  qPrintable(QStringLiteral("%1 × %2 mm").arg(dark.width()).arg(dark.height())));
@@ -319,13 +278,13 @@ private Q_SLOTS:
         auto red = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80; };
         const QRectF box = QRectF(67, 2.5, 15.7, 19.5).translated(10, 5);
         // 15:19 fills the 19.5 mm height, is 15.39 mm wide and sits at the box's left.
-        const QRectF photo = pixelBounds(image, box.adjusted(-1, -1, 1, 1), red);
+        const QRectF photo = pixelBounds(image, renderDpi, box.adjusted(-1, -1, 1, 1), red);
         QVERIFY2(qAbs(photo.height() - 19.5) <= 0.1 && qAbs(photo.width() - 19.5 * 15 / 19) <= 0.1,
                  qPrintable(QStringLiteral("%1 × %2 mm").arg(photo.width()).arg(photo.height())));
         QVERIFY(qAbs(photo.left() - box.left()) <= 0.1 && qAbs(photo.top() - box.top()) <= 0.1);
         // The second card's trainee has no photo: its frame stays empty.
-        QVERIFY(pixelBounds(image, box.translated(0, 57.4), red).isNull());
-        QVERIFY(pixelBounds(image, box.translated(0, 57.4), [](QRgb p) { return qGray(p) < 200; }).isNull());
+        QVERIFY(pixelBounds(image, renderDpi, box.translated(0, 57.4), red).isNull());
+        QVERIFY(pixelBounds(image, renderDpi, box.translated(0, 57.4), [](QRgb p) { return qGray(p) < 200; }).isNull());
     }
 
     void sharedPictureStoredOnce()

@@ -46,31 +46,6 @@ QByteArray solidJpeg(QSize size, const QColor &colour)
     return encode(image, "JPEG");
 }
 
-QList<Word> wordsIn(const QList<Word> &words, const QRectF &box)
-{
-    // A word belongs to the box its middle lies in; a little slack across, none down, so the
-    // lines of neighbouring objects stay apart.
-    const QRectF area = box.adjusted(-0.8, -0.2, 0.8, 0.2);
-    QList<Word> out;
-    for (const Word &word : words) {
-        if (area.contains(word.box.center()))
-            out.append(word);
-    }
-    return out;
-}
-
-QString describe(const QList<Word> &words)
-{
-    QStringList out;
-    for (const Word &word : words)
-        out.append(QStringLiteral("%1@(%2–%3, %4)")
-                       .arg(word.text)
-                       .arg(word.box.left(), 0, 'f', 2)
-                       .arg(word.box.right(), 0, 'f', 2)
-                       .arg(word.box.top(), 0, 'f', 2));
-    return out.join(QLatin1Char(' '));
-}
-
 // Words grouped into lines, top to bottom.
 QList<QList<Word>> lines(const QList<Word> &words)
 {
@@ -82,27 +57,6 @@ QList<QList<Word>> lines(const QList<Word> &words)
             out.append({word});
     }
     return out;
-}
-
-template<typename Match> QRectF pixelBounds(const QImage &image, const QRectF &area, Match match)
-{
-    const double pxPerMm = checkDpi / 25.4;
-    const QRect pixels = QRectF(area.topLeft() * pxPerMm, area.bottomRight() * pxPerMm).toAlignedRect() & image.rect();
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-            if (match(line[x])) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    }
-    if (right < 0)
-        return {};
-    return QRectF(left / pxPerMm, top / pxPerMm, (right - left + 1) / pxPerMm, (bottom - top + 1) / pxPerMm);
 }
 
 // One text object as it must print: box from the band's corner, alignment, and for objects
@@ -310,7 +264,7 @@ private:
     static void checkPlaced(const QList<Word> &pageWords, const Placed &placed, QPointF origin)
     {
         const QRectF box = placed.box.translated(origin);
-        const QList<Word> found = wordsIn(pageWords, box);
+        const QList<Word> found = wordsInBox(pageWords, box);
         const QList<QList<Word>> foundLines = lines(found);
         QStringList text;
         for (const QList<Word> &line : foundLines)
@@ -813,7 +767,7 @@ private Q_SLOTS:
         const QRectF box = QRectF(106, 35, 14.2, 14.2).translated(bandOrigin(Layout::IdentityCards, band));
         // 14.2 mm wide whatever the length of the code, its height following.
         const QRectF dark =
-            pixelBounds(image, box.adjusted(-1.5, -1.5, 1.5, 1.5), [](QRgb p) { return qGray(p) < 60; });
+            pixelBounds(image, checkDpi, box.adjusted(-1.5, -1.5, 1.5, 1.5), [](QRgb p) { return qGray(p) < 60; });
         QVERIFY2(qAbs(dark.width() - 14.2) <= 0.1 && qAbs(dark.height() - 14.2) <= 0.1,
                  qPrintable(QStringLiteral("%1 × %2 mm").arg(dark.width()).arg(dark.height())));
         // Scanned where it is printed, with the card round it.
@@ -832,7 +786,7 @@ private Q_SLOTS:
         // The photo's own red, not the card's.
         auto red = [](QRgb p) { return qRed(p) > 205 && qGreen(p) < 40 && qBlue(p) < 40; };
         const QRectF box = QRectF(67, 2.5, 15.7, 19.5).translated(bandOrigin(Layout::IdentityCards, 0));
-        const QRectF photo = pixelBounds(image, box.adjusted(-1, -1, 1, 1), red);
+        const QRectF photo = pixelBounds(image, checkDpi, box.adjusted(-1, -1, 1, 1), red);
         // 15:19 fills the 19.5 mm height, about 15.4 mm wide, at the box's left.
         QVERIFY2(qAbs(photo.height() - 19.5) <= 0.1 && qAbs(photo.width() - 19.5 * 15 / 19) <= 0.1,
                  qPrintable(QStringLiteral("%1 × %2 mm").arg(photo.width()).arg(photo.height())));
@@ -841,8 +795,8 @@ private Q_SLOTS:
         // The second card's trainee has no photo: the frame is there, empty and white inside.
         const QRectF empty = box.translated(0, 57.4);
         QVERIFY(
-            pixelBounds(image, empty.adjusted(0.3, 0.3, -0.3, -0.3), [](QRgb p) { return qGray(p) < 235; }).isNull());
-        const QRectF frame = pixelBounds(image, empty.adjusted(-1, -1, 1, 1), [](QRgb p) { return qGray(p) < 120; });
+            pixelBounds(image, checkDpi, empty.adjusted(0.3, 0.3, -0.3, -0.3), [](QRgb p) { return qGray(p) < 235; }).isNull());
+        const QRectF frame = pixelBounds(image, checkDpi, empty.adjusted(-1, -1, 1, 1), [](QRgb p) { return qGray(p) < 120; });
         QVERIFY2(frame.contains(empty.adjusted(0.1, 0.1, -0.5, -0.1)),
                  qPrintable(QStringLiteral("frame %1,%2 %3×%4")
                                 .arg(frame.left())
@@ -880,7 +834,7 @@ private Q_SLOTS:
 
         // The body, justified: every line but the last from inset to inset.
         const QRectF body = QRectF(37, 101, 200, 18).translated(bandOrigin(layout, 0));
-        const QList<QList<Word>> bodyLines = lines(wordsIn(words, body));
+        const QList<QList<Word>> bodyLines = lines(wordsInBox(words, body));
         QStringList text;
         for (const QList<Word> &line : bodyLines)
             text.append(pageTexts(line).join(QLatin1Char(' ')));
