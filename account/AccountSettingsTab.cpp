@@ -2,6 +2,7 @@
 
 #include "AccountDatabase.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 #include "PasswordHash.h"
@@ -35,37 +36,6 @@ QLineEdit *passwordEdit(const char *name, int top, int width, QWidget *parent)
     return result;
 }
 
-QLabel *picture(const char *name, const QString &svg, const QRect &geometry, QWidget *parent)
-{
-    auto *result = new QLabel(parent);
-    result->setObjectName(QLatin1String(name));
-    result->setGeometry(geometry);
-    result->setScaledContents(true);
-    result->setPixmap(SvgPictures::pixmap(svg, geometry.size()));
-    return result;
-}
-
-QPushButton *commandButton(const char *name, const QString &caption, int left, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(left, 328, 153, 41);
-    button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *text(const char *name, const QString &caption, QPoint position, int points, bool bold, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Fonts::designFont(QStringLiteral("Tahoma"), points, bold));
-    label->move(position);
-    label->adjustSize();
-    return label;
-}
-
 } // namespace
 
 AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *parent)
@@ -80,10 +50,10 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
     , cxTextEdit8(edit("cxTextEdit8", {176, 219}, 153, false, this))
     , Edit1(passwordEdit("Edit1", 246, 121, this))
     , Edit2(passwordEdit("Edit2", 273, 153, this))
-    , Image3(picture("Image3", QStringLiteral(":/account/images/eye.svg"), QRect(303, 240, 26, 27), this))
-    , Image1(picture("Image1", QStringLiteral(":/account/images/devices_padlock.svg"), QRect(32, 305, 105, 90), this))
-    , Button1(commandButton("Button1", QStringLiteral("Kaydet"), 176, this))
-    , Button2(commandButton("Button2", QStringLiteral("Kapat"), 360, this))
+    , Image3(FormControls::picture("Image3", QStringLiteral(":/account/images/eye.svg"), QRect(303, 240, 26, 27), this))
+    , Image1(FormControls::picture("Image1", QStringLiteral(":/account/images/devices_padlock.svg"), QRect(32, 305, 105, 90), this))
+    , Button1(FormControls::button("Button1", QStringLiteral("Kaydet"), {176, 328, 153, 41}, this, 8, true))
+    , Button2(FormControls::button("Button2", QStringLiteral("Kapat"), {360, 328, 153, 41}, this, 8, true))
     , m_database(database)
 {
     setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
@@ -101,13 +71,13 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
     int number = 1;
     for (const auto &[caption, top] : labels) {
         const QByteArray name = "cxLabel" + QByteArray::number(number++);
-        text(name.constData(), caption, {32, top}, 10, true, this);
+        FormControls::label(name.constData(), caption, {32, top}, 10, true, this);
     }
-    text("NoteLabel1", QStringLiteral("Açıklama : "), {360, 115}, 8, true, this);
-    text("NoteLabel2", QStringLiteral("Eğitim Merkezi Adı ve "), {422, 115}, 8, false, this);
-    text("NoteLabel3", QStringLiteral("Mesul Müdür Bilgileri Yazılım ve"), {360, 142}, 8, false, this);
-    text("NoteLabel4", QStringLiteral("Bilgi Güvenliği Nedeniyle Yalnızca "), {360, 169}, 8, false, this);
-    text("NoteLabel5", QStringLiteral("Tarafımızdan Değiştirilebilmektedir."), {360, 196}, 8, false, this);
+    FormControls::label("NoteLabel1", QStringLiteral("Açıklama : "), {360, 115}, 8, true, this);
+    FormControls::label("NoteLabel2", QStringLiteral("Eğitim Merkezi Adı ve "), {422, 115}, 8, false, this);
+    FormControls::label("NoteLabel3", QStringLiteral("Mesul Müdür Bilgileri Yazılım ve"), {360, 142}, 8, false, this);
+    FormControls::label("NoteLabel4", QStringLiteral("Bilgi Güvenliği Nedeniyle Yalnızca "), {360, 169}, 8, false, this);
+    FormControls::label("NoteLabel5", QStringLiteral("Tarafımızdan Değiştirilebilmektedir."), {360, 196}, 8, false, this);
 
     Image3->setCursor(Qt::PointingHandCursor);
     Image3->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "AccountDatabase.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "InternetConnection.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
@@ -29,16 +30,6 @@ QFrame *panel(const char *name, const QRect &geometry, QWidget *parent)
     frame->setFrameShadow(QFrame::Raised);
     frame->setGeometry(geometry);
     return frame;
-}
-
-QLabel *label(const char *name, const QString &text, int points, bool bold, QPoint position, QWidget *parent)
-{
-    auto *result = new QLabel(text, parent);
-    result->setObjectName(QLatin1String(name));
-    result->setFont(Fonts::designFont(QStringLiteral("Tahoma"), points, bold));
-    result->move(position);
-    result->adjustSize();
-    return result;
 }
 
 QLineEdit *edit(const char *name, int top, QWidget *parent)
@@ -72,13 +63,13 @@ TPassword_Form::TPassword_Form(AccountDatabase &database, QWidget *mainWindow, Q
     , JvPanel2(panel("JvPanel2", QRect(48, 0, 321, 33), this))
     , JvPanel3(panel("JvPanel3", QRect(48, 32, 321, 105), this))
     , JvPanel4(panel("JvPanel4", QRect(48, 135, 321, 62), this))
-    , JvLabel1(label("JvLabel1", QStringLiteral("Zidizi ve Sertifika Yazdırma Programı"), 10, true, {51, 8}, JvPanel2))
-    , JvLabel2(label("JvLabel2", QStringLiteral("Kullanıcı Adı"), 9, true, {16, 21}, JvPanel3))
-    , JvLabel3(label("JvLabel3", QStringLiteral("Parola"), 9, true, {51, 55}, JvPanel3))
+    , JvLabel1(FormControls::label("JvLabel1", QStringLiteral("Zidizi ve Sertifika Yazdırma Programı"), {51, 8}, 10, true, JvPanel2))
+    , JvLabel2(FormControls::label("JvLabel2", QStringLiteral("Kullanıcı Adı"), {16, 21}, 9, true, JvPanel3))
+    , JvLabel3(FormControls::label("JvLabel3", QStringLiteral("Parola"), {51, 55}, 9, true, JvPanel3))
     , JvEdit1(edit("JvEdit1", 19, JvPanel3))
     , JvEdit2(edit("JvEdit2", 53, JvPanel3))
     , JvImage1(new QLabel(JvPanel3))
-    , JvLabel4(label("JvLabel4", QStringLiteral("SSL Güvenli Bağlantı"), 8, false, {0, 82}, JvPanel3))
+    , JvLabel4(FormControls::label("JvLabel4", QStringLiteral("SSL Güvenli Bağlantı"), {0, 82}, 8, false, JvPanel3))
     , JvBitBtn1(
           button("JvBitBtn1", QStringLiteral("Giriş"), QStringLiteral(":/account/images/tick.svg"), 168, JvPanel4))
     , JvBitBtn2(

@@ -4,6 +4,7 @@
 #include "ColumnMapping.h"
 #include "ConnectionSettings.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "Frm_About_Form.h"
 #include "Frm_Ayarlar_Form.h"
 #include "Frm_Resim_Form.h"
@@ -15,10 +16,10 @@
 #include "ReportDataset.h"
 #include "SpreadsheetImport.h"
 #include "StandardLayouts.h"
+#include "SvgPictures.h"
 #include "TemplateFile.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
-#include "SvgPictures.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -46,16 +47,6 @@ QFrame *panel(const char *name, QWidget *parent)
     return frame;
 }
 
-QLabel *boldLabel(const char *name, const QString &text, QPoint position, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
-    label->move(position);
-    label->adjustSize();
-    return label;
-}
-
 } // namespace
 
 TAna_Form::TAna_Form(QWidget *parent)
@@ -70,10 +61,10 @@ TAna_Form::TAna_Form(QWidget *parent)
     , Panel2(panel("Panel2", this))
     , Panel3(panel("Panel3", this))
     , Edit1(new QLineEdit(Panel1))
-    , Label1(boldLabel("Label1", QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "), {91, 41}, Panel1))
-    , Label2(boldLabel("Label2", QStringLiteral("AKTAR Butonuna Basarak Seçiniz."), {91, 60}, Panel1))
-    , Label3(boldLabel("Label3", QStringLiteral("Eğt. Merkezi :"), {690, 10}, Panel1))
-    , Label4(boldLabel("Label4", QStringLiteral("Mesul Müdür :"), {690, 34}, Panel1))
+    , Label1(FormControls::label("Label1", QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "), {91, 41}, 8, true, Panel1))
+    , Label2(FormControls::label("Label2", QStringLiteral("AKTAR Butonuna Basarak Seçiniz."), {91, 60}, 8, true, Panel1))
+    , Label3(FormControls::label("Label3", QStringLiteral("Eğt. Merkezi :"), {690, 10}, 8, true, Panel1))
+    , Label4(FormControls::label("Label4", QStringLiteral("Mesul Müdür :"), {690, 34}, 8, true, Panel1))
     , cxDBLabel1(new QLabel(Panel1))
     , cxDBLabel2(new QLabel(Panel1))
     , JvBitBtn1(commandButton("JvBitBtn1", QStringLiteral("Ayarlar"), QStringLiteral("ayarlar"), {10, 12}))

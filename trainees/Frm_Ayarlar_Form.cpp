@@ -3,6 +3,7 @@
 #include "AccountSettingsTab.h"
 #include "ColumnMapping.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "MessageBoxes.h"
 #include "SvgPictures.h"
 
@@ -103,15 +104,6 @@ private:
     int m_limit;
 };
 
-QLabel *label(const QString &text, QPoint position, QWidget *parent)
-{
-    auto *result = new QLabel(text, parent);
-    result->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 10, true));
-    result->move(position);
-    result->adjustSize();
-    return result;
-}
-
 QCheckBox *freeTextBox(const char *name, int top, QWidget *parent)
 {
     auto *box = new QCheckBox(QStringLiteral("Serbest Metin"), parent);
@@ -119,17 +111,6 @@ QCheckBox *freeTextBox(const char *name, int top, QWidget *parent)
     box->move(470, top);
     box->adjustSize();
     return box;
-}
-
-QPushButton *commandButton(const char *name, const QString &caption, int left, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(left, 328, 153, 41);
-    button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -157,8 +138,8 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
     , CheckBox2(freeTextBox("CheckBox2", 60, TabSheet1))
     , CheckBox3(freeTextBox("CheckBox3", 87, TabSheet1))
     , CheckBox4(freeTextBox("CheckBox4", 115, TabSheet1))
-    , Button3(commandButton("Button3", QStringLiteral("Kaydet"), 176, TabSheet1))
-    , Button4(commandButton("Button4", QStringLiteral("Kapat"), 360, TabSheet1))
+    , Button3(FormControls::button("Button3", QStringLiteral("Kaydet"), {176, 328, 153, 41}, TabSheet1, 8, true))
+    , Button4(FormControls::button("Button4", QStringLiteral("Kapat"), {360, 328, 153, 41}, TabSheet1, 8, true))
     , Image2(new QLabel(TabSheet1))
 {
     Ayarlar_Form = this;
@@ -188,9 +169,9 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
                                                     {QStringLiteral("Ek Bilgi 4 :"), 113}};
     int number = 1;
     for (const auto &[text, top] : leftLabels)
-        label(text, {32, top}, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
+        FormControls::label(nullptr, text, {32, top}, 10, true, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
     for (const auto &[text, top] : rightLabels)
-        label(text, {289, top}, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
+        FormControls::label(nullptr, text, {289, top}, 10, true, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
 
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(360, 139, 153, 156);

@@ -1,14 +1,15 @@
 #include "Unit1.h"
 
 #include "Fonts.h"
+#include "FormControls.h"
 #include "FtpClient.h"
 #include "HttpClient.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
+#include "SvgPictures.h"
 #include "UpdateSettings.h"
 #include "VersionProtocol.h"
-#include "SvgPictures.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -36,30 +37,9 @@ namespace {
 
 const QString initialStatus = QStringLiteral("Güncel Bir Sürüm Kullanmaktasınız!");
 
-QLabel *label(const char *name, const QString &text, QPoint position, QWidget *parent, int points = 10,
-              bool bold = false)
-{
-    auto *result = new QLabel(text, parent);
-    result->setObjectName(QLatin1String(name));
-    result->setFont(Fonts::designFont(QStringLiteral("Tahoma"), points, bold));
-    result->move(position);
-    result->adjustSize();
-    return result;
-}
-
-QLabel *picture(const char *name, const QRect &geometry, const QString &svg, QWidget *parent)
-{
-    auto *result = new QLabel(parent);
-    result->setObjectName(QLatin1String(name));
-    result->setGeometry(geometry);
-    result->setScaledContents(true);
-    result->setPixmap(SvgPictures::pixmap(svg, geometry.size()));
-    return result;
-}
-
 QLabel *versionLabel(const char *name, QPoint position, QWidget *parent)
 {
-    QLabel *result = label(name, QString(), position, parent, 10, true);
+    QLabel *result = FormControls::label(name, QString(), position, 10, true, parent);
     // Room for any version text up to the update button.
     result->resize(360 - position.x() - 8, result->sizeHint().height());
     return result;
@@ -69,19 +49,19 @@ QLabel *versionLabel(const char *name, QPoint position, QWidget *parent)
 
 TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
     : QWidget(parent)
-    , Image1(picture("Image1", {8, 8, 177, 57}, QStringLiteral(":/updater/logo.svg"), this))
-    , Image2(picture("Image2", {416, 8, 81, 81}, QStringLiteral(":/updater/arrows.svg"), this))
-    , Label1(label("Label1", QStringLiteral("Orva Zidizi Programı"), {16, 87}, this, 12))
-    , Label2(label("Label2", QStringLiteral("Kullanılan Sürüm"), {16, 112}, this))
-    , Label3(label("Label3", QStringLiteral("Güncel Sürüm"), {16, 129}, this))
-    , Label4(label("Label4", QStringLiteral(":"), {128, 112}, this))
-    , Label5(label("Label5", QStringLiteral(":"), {128, 129}, this))
+    , Image1(FormControls::picture("Image1", QStringLiteral(":/updater/logo.svg"), {8, 8, 177, 57}, this))
+    , Image2(FormControls::picture("Image2", QStringLiteral(":/updater/arrows.svg"), {416, 8, 81, 81}, this))
+    , Label1(FormControls::label("Label1", QStringLiteral("Orva Zidizi Programı"), {16, 87}, 12, false, this))
+    , Label2(FormControls::label("Label2", QStringLiteral("Kullanılan Sürüm"), {16, 112}, 10, false, this))
+    , Label3(FormControls::label("Label3", QStringLiteral("Güncel Sürüm"), {16, 129}, 10, false, this))
+    , Label4(FormControls::label("Label4", QStringLiteral(":"), {128, 112}, 10, false, this))
+    , Label5(FormControls::label("Label5", QStringLiteral(":"), {128, 129}, 10, false, this))
     , Label6(versionLabel("Label6", {139, 129}, this))
-    , Label7(label("Label7", QStringLiteral("Durum"), {16, 151}, this))
-    , Label8(label("Label8", QStringLiteral(":"), {128, 151}, this))
+    , Label7(FormControls::label("Label7", QStringLiteral("Durum"), {16, 151}, 10, false, this))
+    , Label8(FormControls::label("Label8", QStringLiteral(":"), {128, 151}, 10, false, this))
     , Label9(versionLabel("Label9", {139, 151}, this))
     , Label10(versionLabel("Label10", {139, 112}, this))
-    , Label11(label("Label11", QStringLiteral("Dosyalar İndiriliyor...  Lütfen Bekleyiniz..."), {139, 173}, this))
+    , Label11(FormControls::label("Label11", QStringLiteral("Dosyalar İndiriliyor...  Lütfen Bekleyiniz..."), {139, 173}, 10, false, this))
     , cxButton1(new QPushButton(QStringLiteral("Şimdi Güncelle"), this))
     , cxProgressBar1(new QProgressBar(this))
     , m_programFolder(programFolder)

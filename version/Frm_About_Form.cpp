@@ -2,10 +2,11 @@
 
 #include "BuildInfo.h"
 #include "Fonts.h"
+#include "FormControls.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
-#include "VersionProtocol.h"
 #include "SvgPictures.h"
+#include "VersionProtocol.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,26 +20,6 @@
 TAbout_Form *About_Form = nullptr;
 
 namespace {
-
-QLabel *boldLabel(const char *name, const QString &text, QPoint position, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 10, true));
-    label->move(position);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton *button(const char *name, const QString &caption, const QRect &geometry, QWidget *parent)
-{
-    auto *result = new QPushButton(caption, parent);
-    result->setObjectName(QLatin1String(name));
-    result->setGeometry(geometry);
-    result->setCursor(Qt::PointingHandCursor);
-    result->setAutoDefault(false);
-    return result;
-}
 
 QLabel *logo(QWidget *parent)
 {
@@ -56,11 +37,11 @@ QLabel *logo(QWidget *parent)
 TAbout_Form::TAbout_Form(QWidget *parent, const QString &applicationFile)
     : QDialog(parent)
     , Image1(logo(this))
-    , Label1(boldLabel("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, this))
-    , Label2(boldLabel("Label2", QStringLiteral("Version : 1.1.0.0"), {8, 158}, this))
-    , Button1(button("Button1", QStringLiteral("Kapat"), {8, 296, 255, 41}, this))
-    , Button2(button("Button2", QStringLiteral("Güncelle"), {188, 155, 75, 25}, this))
-    , Button3(button("Button3", QStringLiteral("Ne Yeni?"), {188, 186, 75, 25}, this))
+    , Label1(FormControls::label("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, 10, true, this))
+    , Label2(FormControls::label("Label2", QStringLiteral("Version : 1.1.0.0"), {8, 158}, 10, true, this))
+    , Button1(FormControls::button("Button1", QStringLiteral("Kapat"), {8, 296, 255, 41}, this))
+    , Button2(FormControls::button("Button2", QStringLiteral("Güncelle"), {188, 155, 75, 25}, this))
+    , Button3(FormControls::button("Button3", QStringLiteral("Ne Yeni?"), {188, 186, 75, 25}, this))
     , m_applicationFile(applicationFile.isEmpty() ? QCoreApplication::applicationFilePath() : applicationFile)
 {
     setObjectName(QStringLiteral("About_Form"));
