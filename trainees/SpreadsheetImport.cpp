@@ -4,6 +4,8 @@
 #include "OrvaError.h"
 #include "TraineeTable.h"
 
+#include <algorithm>
+
 std::unique_ptr<Workbook> EXCELDOSYASI;
 int KACSATIR = 0;
 
@@ -80,6 +82,11 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
                                         Field::VERTARIH,   Field::GECTARIH,     Field::DOGRULAMAKODU};
     static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
 
+    // The rows to come are known; reserving room for them spares the table moving every row it
+    // holds each time it grows. A sheet's stated size may be far larger than what it holds, so
+    // the reservation stays within what a course list comes to.
+    constexpr int largestReservation = 200000;
+    table.reserve(std::min(KACSATIR - startRow + 1, largestReservation));
     int columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     const int total = int(qBound(qint64(0), qint64(KACSATIR) - startRow + 1, qint64(INT_MAX)));
     for (int sheetRow = startRow; sheetRow <= KACSATIR; ++sheetRow) {

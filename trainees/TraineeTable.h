@@ -58,6 +58,8 @@ public:
 
     // Closes and reopens the table: the same fields, no rows, no current row.
     void reset();
+    // Room for ROWS rows in all, so that a long import appends without moving the rows it has.
+    void reserve(int rows);
 
     // Adds an empty row at the end and makes it the current row; returns its index.
     int appendRow();
