@@ -2,6 +2,7 @@
 // (2543 × 740 px JPEG): the command on the undo stack, the panel following it, and the sheet
 // drawn again by the shared renderer at 100 % and 200 % zoom. A mouse drag pays this per move.
 
+#include "BenchmarkSupport.h"
 #include "DesignerCanvas.h"
 #include "DesignerFixtures.h"
 #include "TemplateDesigner.h"
@@ -49,10 +50,5 @@ BENCHMARK(MoveAndRedraw)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

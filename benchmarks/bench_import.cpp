@@ -2,6 +2,7 @@
 // Run: build/benchmarks/bench_import. The counter peakMB is the process's peak memory during the
 // import, without what writing the fixture took; MB is the workbook's size.
 
+#include "BenchmarkSupport.h"
 #include "ColumnMapping.h"
 #include "SpreadsheetImport.h"
 #include "TraineeGrid.h"
@@ -16,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 
 namespace {
 
@@ -83,27 +83,6 @@ QString writtenCourse(const QString &extension, int rows)
     return path;
 }
 
-// Peak memory of the process since the last reset, in MB. Resetting lets a benchmark leave out
-// what writing its fixture took (libxlsxwriter keeps a whole workbook in memory).
-void resetPeakMemory()
-{
-    malloc_trim(0); // hand what the fixture writer freed back to the system first
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double peakMemoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 void importRows(benchmark::State &state, const QString &workbook)
 {
     const QString mapping = mappingPath();
@@ -117,7 +96,7 @@ void importRows(benchmark::State &state, const QString &workbook)
         state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["MB"] = double(QFile(workbook).size()) / 1e6;
-    state.counters["peakMB"] = peakMemoryMB();
+    state.counters["peakMB"] = peakMegabytes();
 }
 
 void Xlsx(benchmark::State &state)
@@ -175,11 +154,5 @@ BENCHMARK(XlsxCellsOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // and printing a class of certificates or cards from it to PDF.
 //   build/benchmarks/bench_layouts
 
+#include "BenchmarkSupport.h"
 #include "PdfExport.h"
 #include "ReportDataset.h"
 #include "ReportEngine.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -74,13 +74,6 @@ struct Course
     }
 };
 
-double peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 void LoadTemplate(benchmark::State &state)
 {
     const Layout layout = StandardLayouts::all().at(int(state.range(0)));
@@ -125,11 +118,5 @@ BENCHMARK(PrintToPdf)->Args({0, 25})->Args({1, 25})->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // cropping a 1500 × 1900 selection and encoding it as the stored JPEG; and the view's reduced
 // copy of the picture that one wheel step away from 100 % asks for.
 
+#include "BenchmarkSupport.h"
 #include "PhotoCrop.h"
 #include "PictureFile.h"
 
@@ -12,16 +13,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
-
-double peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 QImage cameraPicture()
 {
@@ -89,11 +82,5 @@ BENCHMARK(ReducedViewCopy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

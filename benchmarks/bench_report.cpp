@@ -2,6 +2,7 @@
 // (background JPEG, eight texts, a photo, a QR code; five bands a sheet) to PDF and to the
 // preview's page images.
 
+#include "BenchmarkSupport.h"
 #include "PageRenderer.h"
 #include "PdfExport.h"
 #include "ReportDataset.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -147,13 +147,6 @@ Fixture &fixture()
     return instance;
 }
 
-double peakMegabytes()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 void PrepareAndPdf(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -206,11 +199,5 @@ BENCHMARK(PrepareAndPreviewImages)->Arg(1000)->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }
