@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 
 // Thrown inside the reader with the line it refers to; turned into an OrvaError that names the
@@ -104,7 +106,30 @@ private:
         const double value = number(name, fallback, "mm");
         if (!allowNegative && value < 0)
             fail(QStringLiteral("\"%1\" eksi olamaz: \"%2\"").arg(QLatin1String(name), attribute(name)));
+        if (std::abs(value) > TemplateFile::largestLength)
+            fail(QStringLiteral("\"%1\" en çok %2 mm olabilir: \"%3\"")
+                     .arg(QLatin1String(name))
+                     .arg(TemplateFile::largestLength)
+                     .arg(attribute(name)));
         return value;
+    }
+
+    // A text as long as a template may hold: SOURCE names it in the message.
+    QString bounded(const QString &text, const QString &source) const
+    {
+        if (text.size() > TemplateFile::longestText)
+            fail(QStringLiteral("%1 en çok %2 karakter olabilir, %3 karakter")
+                     .arg(source)
+                     .arg(TemplateFile::longestText)
+                     .arg(text.size()));
+        if (text.count(QLatin1Char('\n')) >= TemplateFile::mostTextLines)
+            fail(QStringLiteral("%1 en çok %2 satır olabilir").arg(source).arg(TemplateFile::mostTextLines));
+        return text;
+    }
+
+    QString boundedAttribute(const char *name) const
+    {
+        return bounded(attribute(name), QStringLiteral("\"%1\"").arg(QLatin1String(name)));
     }
 
     bool boolean(const char *name, bool fallback) const
@@ -138,8 +163,11 @@ private:
         FontStyle font = base;
         font.family = attribute("font", base.family);
         font.points = number("size", base.points, "pt");
-        if (font.points <= 0)
-            fail(QStringLiteral("yazı boyu sıfırdan büyük olmalı: \"%1\"").arg(attribute("size")));
+        if (font.points < TemplateFile::smallestFontPoints || font.points > TemplateFile::largestFontPoints)
+            fail(QStringLiteral("yazı boyu %1 ile %2 pt arasında olmalı: \"%3\"")
+                     .arg(TemplateFile::smallestFontPoints)
+                     .arg(TemplateFile::largestFontPoints)
+                     .arg(attribute("size")));
         font.bold = boolean("bold", base.bold);
         font.italic = boolean("italic", base.italic);
         font.charset = attribute("charset", base.charset);
@@ -172,7 +200,7 @@ private:
             if (token == QXmlStreamReader::Characters)
                 out += m_xml.text();
             else if (token == QXmlStreamReader::EndElement)
-                return out;
+                return name == QLatin1String("picture") ? out : bounded(out, QStringLiteral("\"%1\" metni").arg(name));
             else if (token == QXmlStreamReader::StartElement)
                 fail(QStringLiteral("\"%1\" içinde \"%2\" öğesi olamaz").arg(name, m_xml.name()));
         }
@@ -230,7 +258,7 @@ private:
         band.height = length("height");
         if (band.height <= 0)
             fail(QStringLiteral("bant \"%1\" için \"height\" sıfırdan büyük olmalı").arg(band.name));
-        band.filter = attribute("filter");
+        band.filter = boundedAttribute("filter");
         while (m_xml.readNextStartElement())
             band.objects.push_back(readObject());
         return band;
@@ -246,15 +274,15 @@ private:
             TextObject text;
             text.font = font(text.font);
             text.alignment = alignment(text.alignment);
-            text.lineSpacing = number("line-spacing", text.lineSpacing, "mm");
+            text.lineSpacing = length("line-spacing", text.lineSpacing, true);
             text.insets = insets(text.insets);
             text.wordWrap = boolean("wrap", text.wordWrap);
-            text.dateFormat = attribute("date-format");
+            text.dateFormat = boundedAttribute("date-format");
             text.text = this->text();
             object.content = text;
         } else if (kind == QLatin1String("richtext")) {
             RichTextObject rich;
-            rich.lineSpacing = number("line-spacing", rich.lineSpacing, "mm");
+            rich.lineSpacing = length("line-spacing", rich.lineSpacing, true);
             rich.insets = insets(rich.insets);
             const FontStyle objectFont = font(FontStyle());
             while (m_xml.readNextStartElement()) {
@@ -305,7 +333,7 @@ private:
             object.content = picture;
         } else if (kind == QLatin1String("qrcode")) {
             QrCodeObject qr;
-            qr.expression = attribute("expression");
+            qr.expression = boundedAttribute("expression");
             if (qr.expression.trimmed().isEmpty())
                 fail(QStringLiteral("QR kodu \"%1\" için \"expression\" gerekli").arg(object.name));
             text();
@@ -448,6 +476,10 @@ bool load(ReportTemplate &target, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OrvaError(QStringLiteral("Şablon dosyası açılamadı: %1 (%2).").arg(path, file.errorString()));
+    if (file.size() > largestFile)
+        throw OrvaError(QStringLiteral("Şablon dosyası okunamadı: %1: dosya %2 bayt, bir şablon en çok %3 MB olabilir.")
+                            .arg(path, QLocale(QLocale::Turkish, QLocale::Turkey).toString(file.size()))
+                            .arg(largestFile / (1024 * 1024)));
     target = read(file, path);
     return true;
 }
