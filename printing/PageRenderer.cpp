@@ -70,6 +70,10 @@ template<typename Paint> void layoutText(const TextItem &item, double dpi, const
 void PageRenderer::paint(QPainter &painter, const PreparedPage &page, double dpi)
 {
     const double pixelsPerMm = dpi / mmPerInch;
+    if (dpi != m_resampledDpi) {
+        m_resampled.clear();
+        m_resampledDpi = dpi;
+    }
     painter.save();
     for (const PageItem &item : page.items) {
         if (const auto *text = std::get_if<TextItem>(&item))
