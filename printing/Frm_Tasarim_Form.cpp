@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "OrvaError.h"
 #include "ReportPreview.h"
 #include "TemplateFile.h"
 
@@ -11,9 +12,12 @@
 #include <QFileIconProvider>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
+
+#include <memory>
 
 TTasarim_Form *Tasarim_Form = nullptr;
 
@@ -136,8 +140,18 @@ QString TTasarim_Form::selectedPath() const
 
 void TTasarim_Form::showReport()
 {
-    ReportPreview preview(m_report, m_datasets, this);
-    preview.exec();
+    // A template that cannot be prepared is named with its file, since the message names only
+    // the band and object.
+    std::unique_ptr<ReportPreview> preview;
+    try {
+        preview = std::make_unique<ReportPreview>(m_report, m_datasets, this);
+    } catch (const OrvaError &error) {
+        if (m_reportPath.isEmpty())
+            throw;
+        throw OrvaError(QStringLiteral("Şablon hazırlanamadı: %1: %2")
+                            .arg(QDir::toNativeSeparators(m_reportPath), error.message()));
+    }
+    preview->exec();
 }
 
 void TTasarim_Form::IEFileListBox1DblClick()
@@ -173,8 +187,10 @@ void TTasarim_Form::JvBitBtn1Click()
 
 bool TTasarim_Form::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the left button opens a template; a double-click of another button does nothing.
     if (watched == IEFileListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);
