@@ -25,11 +25,15 @@ size_t appendBody(char *data, size_t size, size_t count, void *target)
     return bytes;
 }
 
-QString decode(const QByteArray &body, const char *contentType)
+} // namespace
+
+namespace HttpClient {
+
+QString decodeText(const QByteArray &body, const QByteArray &contentType)
 {
     static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType ? contentType : ""));
+    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
     if (match.hasMatch()) {
         QStringDecoder decoder(match.captured(1).toLatin1().constData());
         if (decoder.isValid())
@@ -40,10 +44,6 @@ QString decode(const QByteArray &body, const char *contentType)
     QStringDecoder utf8(QStringConverter::Utf8);
     return utf8(body);
 }
-
-} // namespace
-
-namespace HttpClient {
 
 QString getText(const QString &url)
 {
@@ -83,7 +83,7 @@ QString getText(const QString &url)
             QStringLiteral("Güncel sürüm bilgisi alınamadı (%1): sunucu HTTP %2 yanıtı verdi.").arg(url).arg(status));
     const char *contentType = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_TYPE, &contentType);
-    return decode(body, contentType);
+    return decodeText(body, QByteArray(contentType ? contentType : ""));
 }
 
 } // namespace HttpClient
