@@ -156,6 +156,18 @@ void templates()
     std::get<TextObject>(deep.pages[0].bands[0].objects[0].content).text =
         QLatin1Char('[') + longChains().at(0) + QLatin1Char(']');
     write(QStringLiteral("template"), QStringLiteral("regression-long-chains.fr3"), TemplateFile::toXml(deep));
+
+    // Regression input: what the writer once let XML change, a carriage return and a colour's
+    // transparency.
+    ReportTemplate plain;
+    plain.script = QStringLiteral("begin\r\nend.");
+    plain.pages.push_back(page);
+    DataBand &only = plain.pages[0].bands[0];
+    only.filter.clear();
+    auto &memo = std::get<TextObject>(only.objects[0].content);
+    memo.text = QStringLiteral("bir\riki\r\n[frxDBDataset1.\"TC\"]");
+    memo.font.colour = QColor(200, 20, 30, 128);
+    write(QStringLiteral("template"), QStringLiteral("regression-round-trip.fr3"), TemplateFile::toXml(plain));
 }
 
 // Every text, span, filter and QR expression of the standard layouts, with its date format.

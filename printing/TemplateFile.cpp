@@ -363,6 +363,19 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Text as characters. A carriage return goes as a character reference: written as it is, the
+// reader would take it for a line end and give back a line feed.
+void writeText(QXmlStreamWriter &xml, const QString &text)
+{
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(QLatin1Char('\r')); end >= 0; end = text.indexOf(QLatin1Char('\r'), start)) {
+        xml.writeCharacters(text.mid(start, end - start));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        start = end + 1;
+    }
+    xml.writeCharacters(text.mid(start));
+}
+
 void writeFont(QXmlStreamWriter &xml, const FontStyle &font)
 {
     xml.writeAttribute(QStringLiteral("font"), font.family);
@@ -370,7 +383,9 @@ void writeFont(QXmlStreamWriter &xml, const FontStyle &font)
     xml.writeAttribute(QStringLiteral("bold"), boolText(font.bold));
     xml.writeAttribute(QStringLiteral("italic"), boolText(font.italic));
     xml.writeAttribute(QStringLiteral("charset"), font.charset);
-    xml.writeAttribute(QStringLiteral("color"), font.colour.name());
+    // A colour with transparency keeps it: #aarrggbb.
+    xml.writeAttribute(QStringLiteral("color"),
+                       font.colour.name(font.colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb));
 }
 
 void writeInsets(QXmlStreamWriter &xml, const TextInsets &insets)
@@ -400,7 +415,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
         xml.writeAttribute(QStringLiteral("wrap"), boolText(text->wordWrap));
         if (!text->dateFormat.isEmpty())
             xml.writeAttribute(QStringLiteral("date-format"), text->dateFormat);
-        xml.writeCharacters(text->text);
+        writeText(xml, text->text);
         xml.writeEndElement();
     } else if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
         xml.writeStartElement(QStringLiteral("richtext"));
@@ -413,7 +428,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
             for (const RichSpan &span : paragraph.spans) {
                 xml.writeStartElement(QStringLiteral("span"));
                 writeFont(xml, span.font);
-                xml.writeCharacters(span.text);
+                writeText(xml, span.text);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
@@ -493,7 +508,9 @@ QByteArray toXml(const ReportTemplate &report)
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("report"));
     xml.writeAttribute(QStringLiteral("version"), QString::number(currentVersion));
-    xml.writeTextElement(QStringLiteral("script"), report.script);
+    xml.writeStartElement(QStringLiteral("script"));
+    writeText(xml, report.script);
+    xml.writeEndElement();
     for (const ReportPage &page : report.pages) {
         const PageSettings &settings = page.settings;
         xml.writeStartElement(QStringLiteral("page"));

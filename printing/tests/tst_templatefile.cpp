@@ -116,6 +116,26 @@ private Q_SLOTS:
         QVERIFY(loaded == original);
     }
 
+    // What XML itself would change comes back as it was: a carriage return in a text, a span or
+    // the script (the reader turns a bare one into a line feed), a colour's transparency.
+    void roundTripKeepsWhatXmlWouldChange()
+    {
+        ReportTemplate original = everything();
+        original.script = QStringLiteral("begin\r\nend.\r");
+        DataBand &band = original.pages[0].bands[0];
+        auto &memo = std::get<TextObject>(band.objects[0].content);
+        memo.text = QStringLiteral("\rbir\r\niki\r");
+        memo.font.colour = QColor(200, 20, 30, 128);
+        auto &rich = std::get<RichTextObject>(band.objects[1].content);
+        rich.paragraphs[0].spans[0].text = QStringLiteral("a\rb");
+        rich.paragraphs[0].spans[0].font.colour = QColor(0, 0, 255, 0);
+        const ReportTemplate read = TemplateFile::fromXml(TemplateFile::toXml(original));
+        QCOMPARE(read.script, original.script);
+        QCOMPARE(std::get<TextObject>(read.pages[0].bands[0].objects[0].content).text, memo.text);
+        QCOMPARE(std::get<TextObject>(read.pages[0].bands[0].objects[0].content).font.colour, memo.font.colour);
+        QVERIFY(read == original);
+    }
+
     void handWrittenTemplateTakesDefaults()
     {
         const ReportTemplate report = TemplateFile::fromXml(document(
