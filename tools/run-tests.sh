@@ -17,14 +17,25 @@ suite() {
     ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)"
 }
 
+# Each phase's duration, so that the run's cost stays in view.
+phase() {
+  echo "==> $1 ($((SECONDS / 60))m$((SECONDS % 60))s into the run)"
+}
+
+phase "build"
 cmake -S . -B build -G Ninja
 cmake --build build -j"$(nproc)"
 
 status=0
+phase "tests"
 suite build || status=$?
 
+phase "sanitizer build"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORVA_FUZZ=ON -DORVA_BENCHMARKS=OFF
 cmake --build build-sanitize -j"$(nproc)"
+phase "tests under the sanitizers"
 suite build-sanitize tools/with-sanitizers.sh || status=$?
+phase "fuzzing"
 tools/run-fuzzers.sh build-sanitize "${ORVA_FUZZ_SECONDS:-60}" || status=$?
+phase "done"
 exit "$status"
