@@ -295,6 +295,14 @@ void settingsFiles()
     write(QStringLiteral("version_answer"), QStringLiteral("utf-16"),
           "text/plain;charset=utf-16le\n" + QByteArray(utf16(QStringLiteral("1.1.0.0"))));
     write(QStringLiteral("version_answer"), QStringLiteral("none"), "\n1.0");
+
+    write(QStringLiteral("account_file"), QStringLiteral("readme.json"),
+          "{\"KURS_ADI\": \"ORVA \u0130LK YARDIM E\u011e\u0130T\u0130M MERKEZ\u0130\", \"MESUL_MUDUR\": \"Dr. Ali "
+          "Veli\",\n"
+          " \"IL_SAG_MUD1\": \"Dr. Ay\u015fe Kaya\", \"IL_SAG_MUD2\": \"\u0130l Sa\u011fl\u0131k\", \"IL_SAG_MUD3\": "
+          "\"M\u00fcd\u00fcr\u00fc\"}\n");
+    write(QStringLiteral("account_file"), QStringLiteral("numbers.json"),
+          "{\"id\": 17, \"Telefon\": 2125550101, \"ADRES\": null, \"PASS\": 1.5e300}");
 }
 
 } // namespace
