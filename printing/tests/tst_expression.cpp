@@ -195,6 +195,11 @@ private Q_SLOTS:
                                   << "beklenmeyen \"x\"";
         QTest::newRow("stray character") << "[frxDBDataset1.\"TC\" # 1]"
                                          << "tanınmayan karakter \"#\"";
+        // A number that reads as none, or as none a double holds, is no silent 0.
+        QTest::newRow("number with two points") << "[frxDBDataset1.\"SIRA\" = 1.2.3]"
+                                                << "\"1.2.3\" bir sayı değil";
+        QTest::newRow("number beyond any double")
+            << QStringLiteral("[%1]").arg(QStringLiteral("9").repeated(400)) << "bir sayı değil";
     }
 
     void errors()
@@ -328,26 +333,6 @@ private Q_SLOTS:
         QCOMPARE(BracketText::compile(text, data).evaluate(data), expected);
         QCOMPARE(displayText(qQNaN()), QStringLiteral("nan"));
         QCOMPARE(displayText(-qInf()), QStringLiteral("-inf"));
-    }
-
-    // A number that reads as none, or as none a double holds, is an error, not a silent 0.
-    void numberThatIsNoneIsAnError_data()
-    {
-        QTest::addColumn<QString>("source");
-        QTest::newRow("two points") << "frxDBDataset1.\"SIRA\" = 1.2.3";
-        QTest::newRow("beyond any double") << QStringLiteral("9").repeated(400);
-    }
-
-    void numberThatIsNoneIsAnError()
-    {
-        QFETCH(QString, source);
-        const DataContext data = context();
-        try {
-            Expression::compile(source, data);
-            QFAIL("no error");
-        } catch (const OrvaError &error) {
-            QVERIFY2(error.message().contains(QStringLiteral("bir sayı değil")), qPrintable(error.message()));
-        }
     }
 
     void noDatePrintsNothing()

@@ -197,6 +197,11 @@ private Q_SLOTS:
             top += height + gap;
         }
         QCOMPARE(scroll->maximum(), top - view.viewport()->height());
+        view.setZoom(0.25);
+        view.showPage(1500);
+        view.grab().save(
+            grabPath(QStringLiteral("report_preview-mixed-pages-%1.png").arg(QGuiApplication::platformName())));
+        view.setZoom(1.0);
         view.showPage(count - 1);
         QCOMPARE(scroll->value(), lastTop - gap);
         QCOMPARE(view.currentPage(), count - 1);

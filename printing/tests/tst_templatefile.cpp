@@ -269,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(report.isEmpty());
     }
 
-    // The largest values a template may hold load, and print.
+    // The largest values a template may hold load.
     void valuesAtTheLimitsLoad()
     {
         const QByteArray xml = "<report version=\"1\"><page width=\"2000mm\" height=\"2000mm\">"
