@@ -66,9 +66,10 @@ void ReportPageView::setReport(const PreparedReport *report)
 {
     m_report = report;
     m_layout = PageLayout();
-    const bool zoomLimited = m_zoom > maximumZoom();
+    const double largest = maximumZoom();
+    const bool zoomLimited = m_zoom > largest;
     if (zoomLimited)
-        m_zoom = maximumZoom();
+        m_zoom = largest;
     m_cache.clear();
     m_highlightPage = -1;
     m_lastCurrent = -1;
