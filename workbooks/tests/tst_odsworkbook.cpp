@@ -17,7 +17,7 @@ static QString s(const char *text)
 
 static QString fixture(const QString &name)
 {
-    return s(ORVA_SOURCE_DIR "/trainees/tests/fixtures/") + name;
+    return s(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/") + name;
 }
 
 class TestOdsWorkbook : public QObject

@@ -38,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ORVA_SOURCE_DIR "/trainees/tests/fixtures/make_xls_fixtures.py"), m_dir.path()});
+                     {QStringLiteral(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/make_xls_fixtures.py"), m_dir.path()});
         QVERIFY(python.waitForFinished(60000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     }
@@ -81,7 +81,7 @@ private Q_SLOTS:
         QTest::newRow("1904 system first day") << t << 2 << 1 << number << s("01.01.1904 12:00:00") << 1462.5;
         QTest::newRow("1904 system plain number") << t << 3 << 1 << number << s("100") << 100.0;
         // Written by LibreOffice: formulas with their results.
-        const QString f = s(ORVA_SOURCE_DIR "/trainees/tests/fixtures/formul.xls");
+        const QString f = s(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/formul.xls");
         QTest::newRow("formula number result") << f << 1 << 1 << number << s("5") << 5.0;
         QTest::newRow("formula error result") << f << 1 << 3 << error << s("#DIV/0!") << 0.0;
         QTest::newRow("formula date result") << f << 1 << 5 << number << s("05.03.2024") << 45356.0;
