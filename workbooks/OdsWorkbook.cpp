@@ -1,5 +1,6 @@
 #include "OdsWorkbook.h"
 
+#include "ExpatReader.h"
 #include "OrvaError.h"
 #include "ZipArchive.h"
 
@@ -8,34 +9,52 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <climits>
-#include <vector>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <string>
 
 namespace {
 
-const QString officeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString tableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString textNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+#define OFFICE "urn:oasis:names:tc:opendocument:xmlns:office:1.0|"
+#define TABLE "urn:oasis:names:tc:opendocument:xmlns:table:1.0|"
+#define TEXT "urn:oasis:names:tc:opendocument:xmlns:text:1.0|"
+#define CALCEXT "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|"
+
 const QString configNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:config:1.0");
-const QString calcextNs = QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
 
-constexpr int maxColumns = 16384;
-constexpr int maxSpaces = 10000; // a text:s count is a number from the file
+// A text:s element stands for a number of spaces the file states; a cell gets no more than
+// this many in all, however many such elements it holds.
+constexpr int maxSpacesPerCell = 10000;
 
-bool is(const QXmlStreamReader &xml, const QString &ns, QLatin1String name)
+bool is(const char *name, const char *wanted)
 {
-    return xml.name() == name && xml.namespaceUri() == ns;
+    return std::strcmp(name, wanted) == 0;
 }
 
-// A repeat count attribute: 1 when absent, never below 1.
-qint64 repeatCount(const QXmlStreamAttributes &attributes, const QString &ns, QLatin1String name)
+const char *nsAttribute(const char **attributes, const char *wanted)
 {
-    const QStringView value = attributes.value(ns, name);
-    if (value.isEmpty())
+    for (int i = 0; attributes[i]; i += 2) {
+        if (is(attributes[i], wanted))
+            return attributes[i + 1];
+    }
+    return nullptr;
+}
+
+// A repeat count: 1 when absent or no positive number, at most LIMIT.
+int repeatCount(const char *value, int limit)
+{
+    if (!value)
         return 1;
-    bool ok = false;
-    const qint64 count = value.toLongLong(&ok);
-    return ok && count > 0 ? count : 1;
+    qint64 count = 0;
+    const char *end = value + std::strlen(value);
+    const auto parsed = std::from_chars(value, end, count);
+    if (parsed.ec == std::errc::result_out_of_range)
+        return limit;
+    if (parsed.ec != std::errc() || count < 1)
+        return 1;
+    return int(std::min<qint64>(count, limit));
 }
 
 // "2024-03-05" or "2024-03-05T14:30:00.5" → day serial from 30.12.1899 with the time as fraction.
@@ -71,236 +90,255 @@ bool durationFraction(QStringView text, double &fraction)
     return true;
 }
 
-// A table that content.xml does not hold, or XML that broke before it was found.
-struct NoTable
+// The attributes of a cell that decide its value.
+struct CellAttributes
 {
-    QString xmlError;
+    std::string type, value, dateValue, timeValue, booleanValue, stringValue, calcextType;
+    bool hasStringValue = false;
 };
 
-// Cells of one run of columns sharing a value.
-struct Run
-{
-    int firstColumn;
-    int lastColumn;
-    CellValue value;
-};
-
-// Reads the rows of one table of content.xml in order. A table:table-row with
-// table:number-rows-repeated stands for all its rows at once: repeated rows and columns are
-// never expanded one by one.
-class TableReader
+// One table of content.xml, read forward: every row holding a value, one at a time. A row or a
+// cell with a repeat count stands for all its rows or columns at once, never expanded; what
+// lies past the sheet's last row or column is not read, as the spreadsheet application does.
+class OdsSheetRows : public SheetRows, private ExpatReader
 {
 public:
-    // TABLE: the table's name, or empty for the first table. Throws NoTable when there is no
-    // such table (and, with FIRSTWHENMISSING, no first table either).
-    TableReader(const ZipArchive &archive, const QString &table, bool firstWhenMissing)
+    // TABLE: the table's name, or empty for the first table.
+    OdsSheetRows(std::unique_ptr<QIODevice> device, const QString &workbook, const QString &table)
+        : ExpatReader(*device, workbook, QStringLiteral("content.xml"), true)
+        , m_device(std::move(device))
+        , m_wanted(table.toUtf8())
     {
-        open(archive);
-        if (!findTable(table)) {
-            if (table.isEmpty() || !firstWhenMissing || m_xml->hasError())
-                throw NoTable {xmlErrorText()};
-            open(archive);
-            if (!findTable(QString()))
-                throw NoTable {xmlErrorText()};
-        }
+        while (!m_inTable && !m_tableEnded && parse()) { }
     }
 
-    // The next row element; false after the table's last row.
-    bool nextRow()
+    bool found() const { return m_inTable || m_tableEnded; }
+    bool isFirstWorksheet() const override { return m_tableIndex == 0; }
+
+    bool next(SheetRow &row) override
     {
-        m_runs.clear();
-        m_firstRow = m_endRow;
-        QXmlStreamReader &xml = *m_xml;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && is(xml, tableNs, QLatin1String("table")))
+        while (m_ready.empty()) {
+            if (m_tableEnded || m_nextRow > SheetLimits::maxRows || !parse())
                 break;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            if (is(xml, tableNs, QLatin1String("table-row"))) {
-                const qint64 repeat = repeatCount(xml.attributes(), tableNs, QLatin1String("number-rows-repeated"));
-                m_endRow = qMin<qint64>(m_firstRow + repeat, INT_MAX);
-                readCells();
-                return true;
-            }
-            // Row groups and header rows only wrap rows; anything else holds none.
-            if (!is(xml, tableNs, QLatin1String("table-row-group"))
-                && !is(xml, tableNs, QLatin1String("table-header-rows"))
-                && !is(xml, tableNs, QLatin1String("table-rows")))
-                xml.skipCurrentElement();
         }
-        // Past the last row element every row is empty.
-        m_finished = true;
-        m_endRow = INT_MAX;
-        return false;
+        if (m_ready.empty())
+            return false;
+        row = std::move(m_ready.front());
+        m_ready.pop_front();
+        return true;
     }
-
-    bool finished() const { return m_finished; }
-    // The current row element covers rows firstRow() to endRow() - 1 (from 1).
-    qint64 firstRow() const { return m_firstRow; }
-    qint64 endRow() const { return m_endRow; }
-    bool hasValues() const { return !m_runs.empty(); }
-
-    CellValue cell(int column) const
-    {
-        for (const Run &run : m_runs) {
-            if (column >= run.firstColumn && column <= run.lastColumn)
-                return run.value;
-        }
-        return CellValue::empty();
-    }
-
-    const QXmlStreamReader &xml() const { return *m_xml; }
-    QString xmlErrorText() const
-    {
-        if (!m_xml->hasError())
-            return {};
-        return QStringLiteral("satır %1: %2").arg(m_xml->lineNumber()).arg(m_xml->errorString());
-    }
-    const QIODevice &device() const { return *m_device; }
 
 private:
-    void open(const ZipArchive &archive)
+    void startElement(const char *name, const char **attributes) override
     {
-        m_xml.reset();
-        m_device = archive.open(QStringLiteral("content.xml"));
-        m_xml = std::make_unique<QXmlStreamReader>(m_device.get());
-        m_firstRow = m_endRow = 1;
-        m_finished = false;
-    }
-
-    bool findTable(const QString &name)
-    {
-        QXmlStreamReader &xml = *m_xml;
-        bool inSpreadsheet = false;
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (is(xml, officeNs, QLatin1String("spreadsheet"))) {
-                inSpreadsheet = true;
-            } else if (inSpreadsheet && is(xml, tableNs, QLatin1String("table"))) {
-                if (name.isEmpty() || xml.attributes().value(tableNs, QLatin1String("name")) == name)
-                    return true;
-                xml.skipCurrentElement();
-            }
+        if (m_skipping > 0) {
+            ++m_skipping;
+            return;
         }
-        return false;
+        if (!m_inTable) {
+            if (is(name, OFFICE "spreadsheet")) {
+                m_inSpreadsheet = true;
+            } else if (m_inSpreadsheet && is(name, TABLE "table")) {
+                ++m_tables;
+                const char *tableName = nsAttribute(attributes, TABLE "name");
+                if (m_wanted.isEmpty() || (tableName && m_wanted == tableName)) {
+                    m_inTable = true;
+                    m_tableIndex = m_tables - 1;
+                    suspend();
+                } else {
+                    m_skipping = 1;
+                }
+            }
+            return;
+        }
+        if (m_inCell) {
+            cellContent(name, attributes);
+            return;
+        }
+        if (is(name, TABLE "table-row")) {
+            m_rowRepeat = repeatCount(nsAttribute(attributes, TABLE "number-rows-repeated"), SheetLimits::maxRows);
+            m_row.cells.clear();
+            m_column = 1;
+            m_inRow = true;
+        } else if (m_inRow && (is(name, TABLE "table-cell") || is(name, TABLE "covered-table-cell"))) {
+            startCell(attributes);
+        } else if (!is(name, TABLE "table-row-group") && !is(name, TABLE "table-header-rows")
+                   && !is(name, TABLE "table-rows")) {
+            // Column styles, shapes, named ranges: nothing in them holds a row.
+            m_skipping = 1;
+        }
     }
 
-    void readCells()
+    void endElement(const char *name) override
     {
-        QXmlStreamReader &xml = *m_xml;
-        qint64 column = 1;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement && is(xml, tableNs, QLatin1String("table-row")))
+        if (m_skipping > 0) {
+            --m_skipping;
+            return;
+        }
+        if (!m_inTable)
+            return;
+        if (m_inCell) {
+            if (m_paragraphDepth > 0) {
+                --m_paragraphDepth;
                 return;
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            if (!is(xml, tableNs, QLatin1String("table-cell"))
-                && !is(xml, tableNs, QLatin1String("covered-table-cell"))) {
-                xml.skipCurrentElement();
-                continue;
             }
-            const auto attributes = xml.attributes();
-            const qint64 repeat = repeatCount(attributes, tableNs, QLatin1String("number-columns-repeated"));
-            CellValue value = readCell(attributes);
-            if (value.type != CellValue::Type::Empty && column <= maxColumns)
-                m_runs.push_back({int(column), int(qMin<qint64>(column + repeat - 1, maxColumns)), std::move(value)});
-            column = qMin<qint64>(column + repeat, INT_MAX);
+            endCell();
+            return;
+        }
+        if (is(name, TABLE "table-row")) {
+            m_inRow = false;
+            if (!m_row.cells.empty() && m_nextRow <= SheetLimits::maxRows) {
+                m_row.number = int(m_nextRow);
+                m_row.repeat = int(std::min<qint64>(m_nextRow + m_rowRepeat - 1, SheetLimits::maxRows) - m_nextRow + 1);
+                m_ready.push_back(std::move(m_row));
+                m_row = SheetRow();
+                suspend();
+            }
+            m_nextRow += m_rowRepeat;
+        } else if (is(name, TABLE "table")) {
+            m_inTable = false;
+            m_tableEnded = true;
+            suspend();
         }
     }
 
-    // Reads a cell element's content; the reader stands on its start.
-    CellValue readCell(const QXmlStreamAttributes &attributes)
+    void characters(const char *data, int length) override
     {
-        QXmlStreamReader &xml = *m_xml;
-        QString text;
-        bool hasText = false;
-        while (!xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::EndElement)
-                break; // the cell's own end: every child is read or skipped whole
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            if (is(xml, textNs, QLatin1String("p"))) {
-                if (hasText)
-                    text += u'\n';
-                hasText = true;
-                readParagraph(text);
-            } else {
-                xml.skipCurrentElement(); // annotations, shapes, detective marks
-            }
-        }
+        if (m_inCell && m_paragraphDepth > 0 && m_skipping == 0)
+            m_text.append(data, size_t(length));
+    }
 
-        const QStringView type = attributes.value(officeNs, QLatin1String("value-type"));
-        if (attributes.value(calcextNs, QLatin1String("value-type")) == QLatin1String("error"))
-            return CellValue::fromError(text);
-        if (type == QLatin1String("float") || type == QLatin1String("percentage")
-            || type == QLatin1String("currency")) {
-            bool ok = false;
-            const double number = attributes.value(officeNs, QLatin1String("value")).toDouble(&ok);
-            return ok ? CellValue::fromNumber(number) : CellValue::fromText(text);
+    void startCell(const char **attributes)
+    {
+        m_cellRepeat = repeatCount(nsAttribute(attributes, TABLE "number-columns-repeated"), SheetLimits::maxColumns);
+        m_cell = CellAttributes();
+        for (int i = 0; attributes[i]; i += 2) {
+            const char *n = attributes[i];
+            const char *v = attributes[i + 1];
+            if (is(n, OFFICE "value-type"))
+                m_cell.type = v;
+            else if (is(n, OFFICE "value"))
+                m_cell.value = v;
+            else if (is(n, OFFICE "date-value"))
+                m_cell.dateValue = v;
+            else if (is(n, OFFICE "time-value"))
+                m_cell.timeValue = v;
+            else if (is(n, OFFICE "boolean-value"))
+                m_cell.booleanValue = v;
+            else if (is(n, OFFICE "string-value")) {
+                m_cell.stringValue = v;
+                m_cell.hasStringValue = true;
+            } else if (is(n, CALCEXT "value-type"))
+                m_cell.calcextType = v;
         }
-        if (type == QLatin1String("date")) {
+        m_text.clear();
+        m_hasText = false;
+        m_spacesLeft = maxSpacesPerCell;
+        m_paragraphDepth = 0;
+        m_inCell = true;
+    }
+
+    // An element inside a cell: paragraphs and what they hold make its text; notes, shapes
+    // and detective marks are skipped whole.
+    void cellContent(const char *name, const char **attributes)
+    {
+        if (m_paragraphDepth == 0) {
+            if (!is(name, TEXT "p")) {
+                m_skipping = 1;
+                return;
+            }
+            if (m_hasText)
+                m_text += '\n';
+            m_hasText = true;
+            m_paragraphDepth = 1;
+            return;
+        }
+        if (is(name, TEXT "note") || is(name, OFFICE "annotation")) {
+            m_skipping = 1;
+            return;
+        }
+        ++m_paragraphDepth;
+        if (is(name, TEXT "s")) {
+            const int count = std::min(repeatCount(nsAttribute(attributes, TEXT "c"), maxSpacesPerCell), m_spacesLeft);
+            m_text.append(size_t(count), ' ');
+            m_spacesLeft -= count;
+        } else if (is(name, TEXT "tab")) {
+            m_text += '\t';
+        } else if (is(name, TEXT "line-break")) {
+            m_text += '\n';
+        }
+    }
+
+    void endCell()
+    {
+        m_inCell = false;
+        CellValue value = cellValue();
+        if (value.type != CellValue::Type::Empty && m_column <= SheetLimits::maxColumns)
+            m_row.cells.push_back({int(m_column),
+                                   int(std::min<qint64>(m_column + m_cellRepeat - 1, SheetLimits::maxColumns)),
+                                   std::move(value)});
+        m_column += m_cellRepeat;
+    }
+
+    CellValue cellValue() const
+    {
+        const QString text = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        const std::string &type = m_cell.type;
+        if (m_cell.calcextType == "error")
+            return CellValue::fromError(text);
+        if (type == "float" || type == "percentage" || type == "currency") {
+            double number = 0;
+            const char *begin = m_cell.value.data();
+            const char *end = begin + m_cell.value.size();
+            const auto parsed = std::from_chars(begin, end, number);
+            if (parsed.ec == std::errc() && parsed.ptr == end && begin != end)
+                return CellValue::fromNumber(number);
+            return CellValue::fromText(text);
+        }
+        if (type == "date") {
             double serial = 0;
-            if (dateSerial(attributes.value(officeNs, QLatin1String("date-value")), serial))
+            if (dateSerial(QString::fromUtf8(m_cell.dateValue.data(), qsizetype(m_cell.dateValue.size())), serial))
                 return CellValue::fromNumber(serial, true);
             return CellValue::fromText(text);
         }
-        if (type == QLatin1String("time")) {
+        if (type == "time") {
             double fraction = 0;
-            if (durationFraction(attributes.value(officeNs, QLatin1String("time-value")), fraction))
+            if (durationFraction(QString::fromUtf8(m_cell.timeValue.data(), qsizetype(m_cell.timeValue.size())),
+                                 fraction))
                 return CellValue::fromNumber(fraction, true);
             return CellValue::fromText(text);
         }
-        if (type == QLatin1String("boolean")) {
-            const QStringView value = attributes.value(officeNs, QLatin1String("boolean-value"));
-            return CellValue::fromBoolean(value == QLatin1String("true") || value == QLatin1String("1"));
-        }
-        if (type == QLatin1String("string") && attributes.hasAttribute(officeNs, QLatin1String("string-value")))
-            return CellValue::fromText(attributes.value(officeNs, QLatin1String("string-value")).toString());
+        if (type == "boolean")
+            return CellValue::fromBoolean(m_cell.booleanValue == "true" || m_cell.booleanValue == "1");
+        if (type == "string" && m_cell.hasStringValue)
+            return CellValue::fromText(
+                QString::fromUtf8(m_cell.stringValue.data(), qsizetype(m_cell.stringValue.size())));
         // A string cell, or a cell with text but no declared type, which spreadsheets show as text.
-        if (type == QLatin1String("string") || hasText)
+        if (type == "string" || m_hasText)
             return CellValue::fromText(text);
-        return CellValue::empty();
-    }
-
-    // Appends a paragraph's text; the reader stands on its start and ends on its end.
-    void readParagraph(QString &text)
-    {
-        QXmlStreamReader &xml = *m_xml;
-        int depth = 1;
-        while (depth > 0 && !xml.atEnd()) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::Characters) {
-                text += xml.text();
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            } else if (token == QXmlStreamReader::StartElement) {
-                if (is(xml, textNs, QLatin1String("note")) || is(xml, officeNs, QLatin1String("annotation"))) {
-                    xml.skipCurrentElement();
-                    continue;
-                }
-                ++depth;
-                if (is(xml, textNs, QLatin1String("s"))) {
-                    const qint64 count = repeatCount(xml.attributes(), textNs, QLatin1String("c"));
-                    text += QString(int(qMin<qint64>(count, maxSpaces)), u' ');
-                } else if (is(xml, textNs, QLatin1String("tab"))) {
-                    text += u'\t';
-                } else if (is(xml, textNs, QLatin1String("line-break"))) {
-                    text += u'\n';
-                }
-            }
-        }
+        return {};
     }
 
     std::unique_ptr<QIODevice> m_device;
-    std::unique_ptr<QXmlStreamReader> m_xml;
-    std::vector<Run> m_runs;
-    qint64 m_firstRow = 1;
-    qint64 m_endRow = 1;
-    bool m_finished = false;
+    QByteArray m_wanted;
+    bool m_inSpreadsheet = false, m_inTable = false, m_tableEnded = false;
+    int m_tables = 0;
+    int m_tableIndex = -1;
+    int m_skipping = 0; // depth inside an element whose content does not matter
+    std::deque<SheetRow> m_ready;
+
+    qint64 m_nextRow = 1; // the row the next row element starts at
+    int m_rowRepeat = 1;
+    bool m_inRow = false;
+    SheetRow m_row;
+    qint64 m_column = 1;
+    int m_cellRepeat = 1;
+    bool m_inCell = false;
+    CellAttributes m_cell;
+    std::string m_text;
+    bool m_hasText = false;
+    int m_spacesLeft = 0;
+    int m_paragraphDepth = 0;
 };
 
 class OdsWorkbook : public Workbook
@@ -313,44 +351,23 @@ public:
         if (!mimetype.startsWith("application/vnd.oasis.opendocument.spreadsheet"))
             fail(QStringLiteral("bir OpenDocument hesap tablosu değil (%1).")
                      .arg(QString::fromLatin1(mimetype.left(80))));
+        checkEncryption();
         readActiveTable();
     }
 
     QString path() const override { return m_archive->path(); }
 
-    int usedRowCount() override
+protected:
+    std::unique_ptr<SheetRows> openRows(Sheet sheet) override
     {
-        auto reader = tableReader(QString(), false);
-        qint64 first = 0, last = 0;
-        while (reader->nextRow()) {
-            if (!reader->hasValues())
-                continue;
-            if (first == 0)
-                first = reader->firstRow();
-            last = reader->endRow() - 1;
-        }
-        check(*reader);
-        // A sheet without values has the one-cell used range A1.
-        return first == 0 ? 1 : int(qMin<qint64>(last - first + 1, INT_MAX));
-    }
-
-    CellValue cell(int row, int column) override
-    {
-        if (row < 1 || column < 1)
-            fail(QStringLiteral("satır %1, sütun %2 diye bir hücre yok; satır ve sütunlar 1'den başlar.")
-                     .arg(row)
-                     .arg(column));
-        if (m_reader && row < m_reader->firstRow())
-            m_reader.reset();
-        if (!m_reader)
-            m_reader = tableReader(m_activeTable, true);
-        while (row >= m_reader->endRow() && !m_reader->finished()) {
-            if (!m_reader->nextRow())
-                check(*m_reader);
-        }
-        if (row < m_reader->firstRow() || row >= m_reader->endRow())
-            return CellValue::empty();
-        return m_reader->cell(column);
+        const QString table = sheet == Sheet::Active ? m_activeTable : QString();
+        auto rows = std::make_unique<OdsSheetRows>(m_archive->open(QStringLiteral("content.xml")), path(), table);
+        // An active table that is not there: the first one is read, as the application opens it.
+        if (!rows->found() && !table.isEmpty())
+            rows = std::make_unique<OdsSheetRows>(m_archive->open(QStringLiteral("content.xml")), path(), QString());
+        if (!rows->found())
+            fail(QStringLiteral("içinde tablo yok."));
+        return rows;
     }
 
 private:
@@ -359,29 +376,16 @@ private:
         throw OrvaError(QStringLiteral("%1 çalışma kitabı okunamadı: %2").arg(QDir::toNativeSeparators(path()), what));
     }
 
-    std::unique_ptr<TableReader> tableReader(const QString &table, bool firstWhenMissing)
+    // An encrypted package keeps its parts' names, but their content is no XML.
+    void checkEncryption() const
     {
-        std::unique_ptr<TableReader> reader;
-        try {
-            reader = std::make_unique<TableReader>(*m_archive, table, firstWhenMissing);
-        } catch (const NoTable &error) {
-            if (!error.xmlError.isEmpty())
-                fail(QStringLiteral("content.xml bölümü bozuk (%1).").arg(error.xmlError));
-            fail(QStringLiteral("içinde tablo yok."));
-        }
-        return reader;
-    }
-
-    void check(const TableReader &reader) const
-    {
-        const QXmlStreamReader &xml = reader.xml();
-        if (!xml.hasError())
+        const QString manifest = QStringLiteral("META-INF/manifest.xml");
+        if (!m_archive->contains(manifest))
             return;
-        const QString deviceError = reader.device().errorString();
-        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !deviceError.isEmpty()
-            && deviceError != QLatin1String("Unknown error"))
-            throw OrvaError(deviceError);
-        fail(QStringLiteral("content.xml bölümü bozuk (satır %1: %2).").arg(xml.lineNumber()).arg(xml.errorString()));
+        if (m_archive->read(manifest).contains("encryption-data"))
+            throw OrvaError(QStringLiteral("%1 çalışma kitabı parola ile korunuyor; parolasını kaldırıp kaydettikten "
+                                           "sonra yeniden deneyin.")
+                                .arg(QDir::toNativeSeparators(path())));
     }
 
     // The table that was current when the file was saved, from the view settings.
@@ -393,7 +397,8 @@ private:
         auto device = m_archive->open(settings);
         QXmlStreamReader xml(device.get());
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && is(xml, configNs, QLatin1String("config-item"))
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("config-item")
+                && xml.namespaceUri() == configNs
                 && xml.attributes().value(configNs, QLatin1String("name")) == QLatin1String("ActiveTable")) {
                 m_activeTable = xml.readElementText();
                 return;
@@ -407,7 +412,6 @@ private:
 
     std::unique_ptr<ZipArchive> m_archive;
     QString m_activeTable; // empty: the first table
-    std::unique_ptr<TableReader> m_reader;
 };
 
 } // namespace
