@@ -11,6 +11,8 @@
 
 namespace {
 
+using Parts = QList<QPair<QString, QByteArray>>;
+
 QString sharedFixture(const char *name)
 {
     return QStringLiteral(ORVA_SOURCE_DIR "/../shared/fixtures/workbooks/") + QLatin1String(name);
@@ -257,6 +259,227 @@ private Q_SLOTS:
         QCOMPARE(book->usedRowCount(), 1);
         QCOMPARE(book->cellText(1, 1), QStringLiteral("Ad"));
         QCOMPARE(book->cellText(999999, 1), QString());
+    }
+
+    // A class list on a template with borders far below its last trainee, one whose stated
+    // dimension ends at the sheet's last row, and trainees each followed by a blank row: the
+    // used range is what holds a value, and reading every cell of every row opens the sheet
+    // once, however many rows hold no value.
+    void blankAndFormattedRowsAreReadInOnePass_data()
+    {
+        QTest::addColumn<int>("borderedTo"); // formatted, empty cells down to this row
+        QTest::addColumn<int>("gap"); // blank rows after each trainee
+        QTest::addColumn<int>("usedRows");
+        QTest::newRow("borders to row 5,000") << 5000 << 0 << 31;
+        QTest::newRow("dimension to the last row") << 1048576 << 0 << 31;
+        QTest::newRow("a blank row after each trainee") << 0 << 1 << 60;
+    }
+    void blankAndFormattedRowsAreReadInOnePass()
+    {
+        QFETCH(int, borderedTo);
+        QFETCH(int, gap);
+        QFETCH(int, usedRows);
+        const QString path = folder.filePath(QStringLiteral("cerceveli-%1-%2.xlsx").arg(borderedTo).arg(gap));
+        {
+            XlsxFixture book(path);
+            lxw_worksheet *sheet = book.sheet("Liste");
+            lxw_format *border = book.format("General");
+            format_set_border(border, LXW_BORDER_THIN);
+            XlsxFixture::text(sheet, 1, 1, QStringLiteral("Ad Soyad"));
+            for (int i = 0; i < 30; ++i)
+                XlsxFixture::text(sheet, 2 + i * (1 + gap), 1, QStringLiteral("KURSİYER %1").arg(i));
+            for (int row = 32; row <= borderedTo; ++row) {
+                if (row < 6000 || row > borderedTo - 3)
+                    for (int column = 1; column <= 13; ++column)
+                        worksheet_write_blank(sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), border);
+            }
+            QVERIFY(book.close());
+        }
+        const auto book = openWorkbook(path);
+        QCOMPARE(book->usedRowCount(), usedRows);
+        const int opened = Workbook::sheetReadersOpened();
+        const int lastRow = qMax(usedRows, qMin(borderedTo, 6000));
+        for (int row = 1; row <= lastRow; ++row)
+            for (int column = 1; column <= 13; ++column)
+                book->cellText(row, column);
+        QCOMPARE(Workbook::sheetReadersOpened() - opened, 1);
+        QCOMPARE(book->cellText(2, 1), QStringLiteral("KURSİYER 0")); // going back reopens
+        QCOMPARE(Workbook::sheetReadersOpened() - opened, 2);
+    }
+
+    // Sheets whose numbers come from the file: row numbers past the sheet or past any integer,
+    // columns past XFD, rows out of order. A clear error naming the file, never an overflow, a
+    // silently empty sheet or memory sized from a claim.
+    void hostileRowsAndColumns_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("usedRows"); // -1: an error containing the message
+        QTest::addColumn<QString>("message");
+        QTest::newRow("row past every integer")
+            << QByteArray("<row r=\"99999999999999999999\"><c r=\"A1\"><v>1</v></c></row>") << -1
+            << QStringLiteral("1048576");
+        QTest::newRow("row that wraps to 1 in 32 bits")
+            << QByteArray("<row r=\"4294967297\"><c><v>1</v></c></row>") << -1 << QStringLiteral("1048576");
+        QTest::newRow("a hundred million rows claimed")
+            << QByteArray("<row r=\"1\"><c><v>1</v></c></row><row r=\"100000000\"><c><v>1</v></c></row>") << -1
+            << QStringLiteral("1048576");
+        QTest::newRow("rows out of order")
+            << QByteArray("<row r=\"5\"><c><v>1</v></c></row><row r=\"3\"><c><v>1</v></c></row>") << -1
+            << QStringLiteral("sırasız");
+        QTest::newRow("row number that is no number")
+            << QByteArray("<row r=\"-4\"><c><v>1</v></c></row>") << -1 << QStringLiteral("'-4'");
+        QTest::newRow("column past XFD") << QByteArray("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>") << -1
+                                         << QStringLiteral("XFD");
+        QTest::newRow("a long column name")
+            << QByteArray("<row r=\"1\"><c r=\"ZZZZZZZZZZZZZZZZ1\"><v>1</v></c></row>") << -1 << QStringLiteral("XFD");
+        QTest::newRow("last cell of the sheet")
+            << QByteArray("<row r=\"1048576\"><c r=\"XFD1048576\"><v>7</v></c></row>") << 1 << QString();
+        QTest::newRow("rows without numbers follow the last")
+            << QByteArray("<row r=\"3\"><c><v>1</v></c></row><row><c><v>2</v></c></row>") << 2 << QString();
+    }
+    void hostileRowsAndColumns()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(int, usedRows);
+        QFETCH(QString, message);
+        const QString path = folder.filePath(QStringLiteral("sayilar.xlsx"));
+        QVERIFY(writeZip(path,
+                         minimalXlsx("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                                     "main\"><sheetData>"
+                                     + rows + "</sheetData></worksheet>")));
+        const auto book = openWorkbook(path);
+        if (usedRows < 0) {
+            try {
+                book->usedRowCount();
+                QFAIL("read");
+            } catch (const OrvaError &e) {
+                QVERIFY2(e.message().contains(QLatin1String("sayilar.xlsx")) && e.message().contains(message),
+                         qPrintable(e.message()));
+            }
+            return;
+        }
+        QCOMPARE(book->usedRowCount(), usedRows);
+        if (usedRows == 1) {
+            QCOMPARE(book->cellText(1048576, 16384), QStringLiteral("7"));
+            QVERIFY_THROWS_EXCEPTION(OrvaError, book->cell(1048577, 1));
+            QVERIFY_THROWS_EXCEPTION(OrvaError, book->cell(1, 16385));
+        } else {
+            QCOMPARE(book->cellText(4, 1), QStringLiteral("2"));
+        }
+    }
+
+    // Values as Excel shows them: the _xHHHH_ escapes in shared and inline strings, a time of
+    // day alone in a t="d" cell, an empty shared-string index; and a date-formatted number no
+    // date can hold, which is an error at its cell.
+    void valuesAsExcelShowsThem()
+    {
+        const QString path = folder.filePath(QStringLiteral("kacis.xlsx"));
+        const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        auto parts = minimalXlsx("<worksheet " + main
+                                 + "><sheetData><row r=\"1\">"
+                                   "<c r=\"A1\" t=\"inlineStr\"><is><t>ABC_x000D_\nDEF</t></is></c>"
+                                   "<c r=\"B1\" t=\"s\"><v>0</v></c>"
+                                   "<c r=\"C1\" t=\"inlineStr\"><is><t>_x005F_x000D_ ve _x00e7_ _xZZ</t></is></c>"
+                                   "<c r=\"D1\" t=\"d\"><v>10:10:10</v></c>"
+                                   "<c r=\"E1\" t=\"d\"><v>2024-03-05T12:00:00</v></c>"
+                                   "<c r=\"F1\" t=\"s\"><v/></c>"
+                                   "<c r=\"G1\" s=\"1\"><v>1E+300</v></c>"
+                                   "<c r=\"H1\" s=\"1\"><v>nan</v></c>"
+                                   "<c r=\"I1\" s=\"1\"><v>-inf</v></c>"
+                                   "<c r=\"J1\" s=\"1\"><v>45356</v></c>"
+                                   "</row><row r=\"2\"><c r=\"K2\" t=\"s\"><v>7</v></c>"
+                                   "</row></sheetData></worksheet>");
+        parts[2].second.replace("</Relationships>",
+                                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                "2006/relationships/styles\" Target=\"styles.xml\"/></Relationships>");
+        parts.append({QStringLiteral("xl/sharedStrings.xml"),
+                      "<sst " + main + "><si><r><t>Satır_x000D_</t></r><r><t>\nsonu</t></r></si></sst>"});
+        parts.append({QStringLiteral("xl/styles.xml"),
+                      "<styleSheet " + main
+                          + "><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                            "<xf numFmtId=\"14\"/></cellXfs></styleSheet>"});
+        QVERIFY(writeZip(path, parts));
+        const auto book = openWorkbook(path);
+        QCOMPARE(book->cellText(1, 1), QStringLiteral("ABC\r\nDEF"));
+        QCOMPARE(book->cellText(1, 2), QStringLiteral("Satır\r\nsonu"));
+        QCOMPARE(book->cellText(1, 3), QStringLiteral("_x000D_ ve ç _xZZ"));
+        QCOMPARE(book->cellText(1, 4), QStringLiteral("30.12.1899 10:10:10"));
+        QCOMPARE(book->cellNumber(1, 4), (10 * 3600 + 10 * 60 + 10) / 86400.0);
+        QCOMPARE(book->cellNumber(1, 5), 45356.5);
+        QCOMPARE(book->cell(1, 6).type, CellValue::Type::Empty);
+        QCOMPARE(book->cellText(1, 10), QStringLiteral("05.03.2024"));
+        for (const int column : {7, 8, 9}) {
+            try {
+                book->cellText(1, column);
+                QFAIL("shown as a date");
+            } catch (const OrvaError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("satır 1, sütun %1").arg(column)),
+                         qPrintable(e.message()));
+            }
+        }
+        // A shared string that is not there names its cell.
+        try {
+            book->cell(2, 1);
+            QFAIL("read");
+        } catch (const OrvaError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("satır 2, sütun 11 (K)")), qPrintable(e.message()));
+        }
+    }
+
+    // The workbook part is where the package's relationships say, under any letter case:
+    // a minimal package with its workbook at the root, and one whose part names are written
+    // in other cases than the usual.
+    void partsFoundThroughRelationships_data()
+    {
+        const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        const QByteArray relsHead =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        const QByteArray workbook = "<workbook " + main + " xmlns:r=\"" + rel.chopped(1)
+            + "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        const QByteArray sheet = "<worksheet " + main
+            + "><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+        const QByteArray strings = "<sst " + main + "><si><t>bulundu</t></si></sst>";
+        QTest::addColumn<Parts>("parts");
+        QTest::newRow("workbook at the root") << Parts {{QStringLiteral("_rels/.rels"),
+                                                         relsHead + "<Relationship Id=\"r1\" Type=\"" + rel
+                                                             + "officeDocument\" Target=\"/workbook.xml\"/>"
+                                                               "</Relationships>"},
+                                                        {QStringLiteral("workbook.xml"), workbook},
+                                                        {QStringLiteral("_rels/workbook.xml.rels"),
+                                                         relsHead + "<Relationship Id=\"rId1\" Type=\"" + rel
+                                                             + "worksheet\" Target=\"sheet%201.xml\"/>"
+                                                               "<Relationship Id=\"rId2\" Type=\""
+                                                             + rel
+                                                             + "sharedStrings\" Target=\"strings.xml\"/>"
+                                                               "</Relationships>"},
+                                                        {QStringLiteral("sheet 1.xml"), sheet},
+                                                        {QStringLiteral("strings.xml"), strings}};
+        QTest::newRow("names in other cases") << Parts {{QStringLiteral("_rels/.rels"),
+                                                         relsHead + "<Relationship Id=\"r1\" Type=\"" + rel
+                                                             + "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                                               "</Relationships>"},
+                                                        {QStringLiteral("XL/Workbook.xml"), workbook},
+                                                        {QStringLiteral("xl/_rels/Workbook.xml.rels"),
+                                                         relsHead + "<Relationship Id=\"rId1\" Type=\"" + rel
+                                                             + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                                               "<Relationship Id=\"rId2\" Type=\""
+                                                             + rel
+                                                             + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                                               "</Relationships>"},
+                                                        {QStringLiteral("xl/Worksheets/Sheet1.xml"), sheet},
+                                                        {QStringLiteral("xl/SharedStrings.xml"), strings}};
+    }
+    void partsFoundThroughRelationships()
+    {
+        QFETCH(Parts, parts);
+        const QString path = folder.filePath(QStringLiteral("paket.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        const auto book = openWorkbook(path);
+        QCOMPARE(book->usedRowCount(), 1);
+        QCOMPARE(book->cellText(2, 2), QStringLiteral("bulundu"));
     }
 };
 
