@@ -243,10 +243,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
         }
     };
     if (!countsAsItGoes) {
-        // The rows to come are known; reserving room for them spares the table moving every
-        // row it holds each time it grows.
         const qint64 total = std::max<qint64>(0, KACSATIR - startRow + 1);
-        table.reserve(int(std::min<qint64>(total, 200000)));
         importUpTo(KACSATIR, int(std::min<qint64>(total, INT_MAX)));
         return;
     }
