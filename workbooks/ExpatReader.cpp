@@ -16,10 +16,10 @@ constexpr char separator = '|';
 
 } // namespace
 
-ExpatReader::ExpatReader(QIODevice &device, QString workbook, QString part, bool namespaces)
+ExpatReader::ExpatReader(QIODevice &device, QString workbook, QString entry, bool namespaces)
     : m_device(device)
     , m_workbook(std::move(workbook))
-    , m_part(std::move(part))
+    , m_part(std::move(entry))
     , m_parser(namespaces ? XML_ParserCreateNS(nullptr, separator) : XML_ParserCreate(nullptr))
 {
     if (!m_parser)

@@ -8,21 +8,21 @@
 class QIODevice;
 typedef struct XML_ParserStruct *XML_Parser;
 
-// Streams one XML part through expat in chunks, handing elements to the subclass. A handler
+// Streams one XML entry of a package through expat in chunks, handing elements to the subclass. A handler
 // may suspend the parse, so that a reader hands out one row at a time and holds no more.
 // Errors thrown in a handler stop the parse and come out of parse().
 class ExpatReader
 {
 public:
-    // DEVICE: the part's stream; PART its name and WORKBOOK the file, for messages.
+    // DEVICE: the entry's stream; ENTRY its name and WORKBOOK the file, for messages.
     // NAMESPACES: element and attribute names arrive as "uri|local" instead of as written.
-    ExpatReader(QIODevice &device, QString workbook, QString part, bool namespaces = false);
+    ExpatReader(QIODevice &device, QString workbook, QString entry, bool namespaces = false);
     virtual ~ExpatReader();
     ExpatReader(const ExpatReader &) = delete;
     ExpatReader &operator=(const ExpatReader &) = delete;
 
-    // Parses until a handler calls suspend() (true) or the part has ended (false). Throws
-    // OrvaError naming the workbook, the part and the line for XML that is not well formed.
+    // Parses until a handler calls suspend() (true) or the entry has ended (false). Throws
+    // OrvaError naming the workbook, the entry and the line for XML that is not well formed.
     bool parse();
 
     // The name after any prefix or namespace: "x:row" and "uri|row" are "row".

@@ -111,7 +111,7 @@ struct UsedRows
 
 // A workbook opened for reading: the operations the import needs, whatever the file format.
 // Rows and columns count from 1. Readers stream their sheets: opening is cheap, and reading
-// the rows in ascending order touches every part of the file at most once.
+// the rows in ascending order touches every byte of the file at most once.
 class Workbook
 {
 public:

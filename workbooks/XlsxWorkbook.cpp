@@ -66,13 +66,13 @@ bool columnOfReference(const char *reference, int &column)
     return c != reference;
 }
 
-// A part's folder, with its closing slash; empty at the root.
+// The folder of a package entry, with its closing slash; empty at the root.
 QString folderOf(const QString &part)
 {
     return part.left(part.lastIndexOf(u'/') + 1);
 }
 
-// A relationship target is relative to the folder of the part that names it, or absolute from
+// A relationship target is relative to the folder of the entry that names it, or absolute from
 // the package root, and may be percent-encoded.
 QString resolveTarget(const QString &folder, const QString &target)
 {
@@ -99,7 +99,7 @@ CellKind kindOf(const char *t)
                                               : CellKind::Number;
 }
 
-// Collects the elements of a small part into a list of (local name, attributes).
+// Collects the elements of a small entry into a list of (local name, attributes).
 class ElementList : public ExpatReader
 {
 public:
@@ -201,7 +201,7 @@ private:
     bool m_collecting = false;
 };
 
-// One worksheet part, read forward: every row holding a value, one at a time.
+// One worksheet entry, read forward: every row holding a value, one at a time.
 class XlsxSheetRows : public SheetRows, private ExpatReader
 {
 public:
@@ -370,7 +370,7 @@ private:
         return CellValue::fromNumber(value, date);
     }
 
-    // Turns the cell's raw parts into its value.
+    // Turns the cell's raw text and attributes into its value.
     CellValue cellValue()
     {
         if (!m_hasValue)
@@ -472,7 +472,7 @@ private:
         return ElementList(*device, path(), part, wanted).elements;
     }
 
-    // A part's relationships: id → (target part, type).
+    // An entry's relationships: id → (target entry, type).
     QHash<QString, QPair<QString, QString>> relationships(const QString &part) const
     {
         const QString folder = folderOf(part);
@@ -492,7 +492,7 @@ private:
 
     void readWorkbook()
     {
-        // The package's own relationships name the workbook part; old or hand-made packages
+        // The package's own relationships name the workbook entry; old or hand-made packages
         // without them keep it in the usual place.
         QString workbookPart;
         for (const auto &[target, type] : relationships(QString()))
@@ -513,7 +513,7 @@ private:
         }
 
         int activeTab = 0;
-        QList<QPair<QString, bool>> sheets; // part, is a worksheet
+        QList<QPair<QString, bool>> sheets; // entry, is a worksheet
         for (const auto &element : elements(workbookPart, {"workbookPr", "workbookView", "sheet"})) {
             if (element.name == "workbookPr") {
                 const QString flag = element.attributes.value("date1904");

@@ -428,8 +428,8 @@ private Q_SLOTS:
         }
     }
 
-    // The workbook part is where the package's relationships say, under any letter case:
-    // a minimal package with its workbook at the root, and one whose part names are written
+    // The workbook entry is where the package's relationships say, under any letter case:
+    // a minimal package with its workbook at the root, and one whose entry names are written
     // in other cases than the usual.
     void partsFoundThroughRelationships_data()
     {
