@@ -304,6 +304,7 @@ private:
         m_row.number = m_lastRow = int(number);
         m_row.repeat = 1;
         m_row.cells.clear();
+        m_row.cells.reserve(m_cellsOfLastRow); // rows tend to hold as many cells as the one before
         m_sorted = true;
         m_column = 0;
         m_inRow = true;
@@ -332,6 +333,7 @@ private:
                 return;
             if (!m_sorted)
                 m_row.sortColumns();
+            m_cellsOfLastRow = m_row.cells.size();
             m_ready.push_back(std::move(m_row));
             m_row = SheetRow();
             suspend();
@@ -377,37 +379,33 @@ private:
             return {};
         const char *begin = m_raw.data();
         const char *end = begin + m_raw.size();
+        const QByteArrayView trimmed = QByteArrayView(begin, end - begin).trimmed();
         switch (m_kind) {
         case CellKind::Number: {
             // The common case, straight from the bytes.
-            while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r'))
-                ++begin;
-            while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r'))
-                --end;
-            if (begin == end)
+            if (trimmed.isEmpty())
                 return {};
             double value = 0;
-            const auto parsed = std::from_chars(begin, end, value);
-            if (parsed.ec == std::errc() && parsed.ptr == end)
+            const auto parsed = std::from_chars(trimmed.begin(), trimmed.end(), value);
+            if (parsed.ec == std::errc() && parsed.ptr == trimmed.end())
                 return number(value);
-            return CellValue::fromText(QString::fromUtf8(begin, end - begin));
+            return CellValue::fromText(QString::fromUtf8(trimmed));
         }
         case CellKind::Shared: {
-            const QByteArray index = QByteArray(begin, end - begin).trimmed();
-            if (index.isEmpty())
+            if (trimmed.isEmpty())
                 return {}; // an empty index is an empty cell
             int value = -1;
-            const auto parsed = std::from_chars(index.constData(), index.constData() + index.size(), value);
-            if (parsed.ec != std::errc() || parsed.ptr != index.constData() + index.size())
-                failAt(
-                    QStringLiteral("paylaşılan metin numarası '%1' geçersiz.").arg(QString::fromUtf8(index.left(20))));
+            const auto parsed = std::from_chars(trimmed.begin(), trimmed.end(), value);
+            if (parsed.ec != std::errc() || parsed.ptr != trimmed.end())
+                failAt(QStringLiteral("paylaşılan metin numarası '%1' geçersiz.")
+                           .arg(QString::fromUtf8(trimmed.first(qMin<qsizetype>(20, trimmed.size())))));
             return CellValue::fromText(sharedString(value));
         }
         case CellKind::Inline:
         case CellKind::String:
             return CellValue::fromText(unescaped(QString::fromUtf8(begin, end - begin)));
         case CellKind::Boolean:
-            return CellValue::fromBoolean(QByteArray(begin, end - begin).trimmed() == "1");
+            return CellValue::fromBoolean(trimmed == QByteArrayView("1"));
         case CellKind::Error:
             return CellValue::fromError(QString::fromUtf8(begin, end - begin));
         case CellKind::IsoDate: {
@@ -427,6 +425,7 @@ private:
     std::deque<SheetRow> m_ready; // a row, rarely two: the parser stops after each one
 
     SheetRow m_row;
+    size_t m_cellsOfLastRow = 0;
     int m_lastRow = 0;
     int m_column = 0;
     int m_style = 0;
