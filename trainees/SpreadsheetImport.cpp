@@ -33,14 +33,12 @@ struct WorkbookRelease
 class SheetWalk
 {
 public:
-    SheetWalk(Workbook &workbook, std::unique_ptr<SheetRows> rows, bool countsRows)
-        : m_workbook(workbook)
-        , m_rows(std::move(rows))
+    SheetWalk(std::unique_ptr<SheetRows> rows, bool countsRows)
+        : m_rows(std::move(rows))
         , m_countsRows(countsRows)
     { }
 
     const UsedRows &used() const { return m_used; }
-    bool ended() const { return m_ended; }
 
     // Reads the next row holding a value; false at the sheet's end.
     bool pull(qint64 keepFrom)
@@ -75,7 +73,6 @@ private:
             m_window.pop_front();
     }
 
-    Workbook &m_workbook;
     std::unique_ptr<SheetRows> m_rows;
     bool m_countsRows;
     bool m_ended = false;
@@ -233,7 +230,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
     }
     const qint64 startRow = import.wholeNumberOf(mapping.startRow, QStringLiteral("StartLine"));
 
-    SheetWalk walk(workbook, std::move(active), countsAsItGoes);
+    SheetWalk walk(std::move(active), countsAsItGoes);
     qint64 next = startRow;
     const auto importUpTo = [&](qint64 last, int total) {
         for (; next <= last; ++next) {
