@@ -88,7 +88,9 @@ int runImport(const CommandLine::ImportOptions &options)
     TraineeTable table;
     ConsoleProgress progress;
     const QString error = importInto(table, options.workbook, mapping, progress);
-    writeTo(stdout, TraineeJson::write(table));
+    TraineeJson::write(
+        table, [](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); });
+    std::fflush(stdout);
     if (!error.isEmpty()) {
         report(error);
         return ConsoleProgress::interrupted() ? Interrupted : Failed;

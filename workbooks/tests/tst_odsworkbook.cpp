@@ -1,5 +1,6 @@
 #include "OrvaError.h"
 #include "Workbook.h"
+#include "ZipFixture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,7 +18,7 @@ static QString s(const char *text)
 
 static QString fixture(const QString &name)
 {
-    return s(ORVA_SOURCE_DIR "/trainees/tests/fixtures/") + name;
+    return s(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/") + name;
 }
 
 class TestOdsWorkbook : public QObject
@@ -228,6 +229,114 @@ private Q_SLOTS:
             QFAIL("no error");
         } catch (const OrvaError &error) {
             QVERIFY2(error.message().contains(s("parcalar.ods")) && error.message().contains(message),
+                     qPrintable(error.message()));
+        }
+    }
+
+    // Writes an .ods whose first table holds ROWS (table:table-row elements).
+    QString writeTable(const QString &name, const QByteArray &rows, const QByteArray &manifest = {})
+    {
+        const QString path = m_dir.filePath(name);
+        QList<QPair<QString, QByteArray>> parts = {
+            {s("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+            {s("content.xml"),
+             "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+             "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+             "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+             "<table:table table:name=\"A\"><table:table-column table:number-columns-repeated=\"3\"/>"
+                 + rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}};
+        if (!manifest.isEmpty())
+            parts.append({s("META-INF/manifest.xml"), manifest});
+        return writeZip(path, parts) ? path : QString();
+    }
+
+    // Repeat counts are numbers from the file: near the largest integer they neither wrap nor
+    // expand, and a sheet ends where the spreadsheet application's ends.
+    void repeatCountsStayWithinTheSheet_data()
+    {
+        const QByteArray one = "<table:table-cell office:value-type=\"float\" office:value=\"1\"/>";
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("usedRows");
+        QTest::addColumn<QString>("lastRowText"); // column A of row 1,048,576
+        QTest::newRow("cells past the last column")
+            << "<table:table-row table:number-rows-repeated=\"9223372036854775807\"><table:table-cell "
+               "table:number-columns-repeated=\"9223372036854775807\"/>"
+                + one + "</table:table-row>"
+            << 1 << QString();
+        QTest::newRow("2^31 rows") << "<table:table-row table:number-rows-repeated=\"2147483648\">" + one
+                + "</table:table-row>"
+                                   << 1048576 << s("1");
+        QTest::newRow("a count past every integer") << "<table:table-row>" + one
+                + "</table:table-row><table:table-row table:number-rows-repeated=\""
+                  "99999999999999999999999\">"
+                + one
+                + "</table:table-row>" << 1048576 << s("1");
+        QTest::newRow("rows after the sheet's end")
+            << "<table:table-row table:number-rows-repeated=\"1048576\"/><table:table-row>" + one + "</table:table-row>"
+            << 1 << QString();
+    }
+    void repeatCountsStayWithinTheSheet()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(int, usedRows);
+        QFETCH(QString, lastRowText);
+        const QString path = writeTable(s("tekrar.ods"), rows);
+        QVERIFY(!path.isEmpty());
+        auto workbook = openWorkbook(path);
+        QCOMPARE(workbook->usedRowCount(), usedRows);
+        QCOMPARE(workbook->cellText(1048576, 1), lastRowText);
+        QVERIFY_THROWS_EXCEPTION(OrvaError, workbook->cell(1048577, 1));
+        QVERIFY_THROWS_EXCEPTION(OrvaError, workbook->cell(1, 16385));
+    }
+
+    // Thousands of formatted rows without values between trainees: read in one pass.
+    void formattedRowsAreReadInOnePass()
+    {
+        QByteArray rows;
+        for (int i = 0; i < 30; ++i)
+            rows += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>K" + QByteArray::number(i)
+                + "</text:p></table:table-cell></table:table-row><table:table-row table:style-name=\"ro1\" "
+                  "table:number-rows-repeated=\"3\"><table:table-cell table:style-name=\"ce1\" "
+                  "table:number-columns-repeated=\"13\"/></table:table-row>";
+        rows += "<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell table:style-name=\"ce1\"/>"
+                "</table:table-row>";
+        const QString path = writeTable(s("bicimli.ods"), rows);
+        auto workbook = openWorkbook(path);
+        QCOMPARE(workbook->usedRowCount(), 117);
+        const int opened = Workbook::sheetReadersOpened();
+        for (int row = 1; row <= 5000; ++row)
+            for (int column = 1; column <= 13; ++column)
+                workbook->cellText(row, column);
+        QCOMPARE(Workbook::sheetReadersOpened() - opened, 1);
+        QCOMPARE(workbook->cellText(117, 1), s("K29"));
+    }
+
+    // The spaces a text:s stands for are capped per cell, however many such elements it holds.
+    void spacesAreCappedPerCell()
+    {
+        QByteArray cell = "<table:table-cell office:value-type=\"string\"><text:p>a";
+        for (int i = 0; i < 500; ++i)
+            cell += "<text:s text:c=\"10000\"/>";
+        cell += "b</text:p></table:table-cell>";
+        const QString path = writeTable(s("bosluk.ods"), "<table:table-row>" + cell + "</table:table-row>");
+        const QString text = openWorkbook(path)->cellText(1, 1);
+        QCOMPARE(text.size(), 10002);
+        QVERIFY(text.startsWith(u'a') && text.endsWith(u'b'));
+    }
+
+    // A password-protected file keeps its parts' names, but their content is no XML.
+    void passwordProtected()
+    {
+        const QString path =
+            writeTable(s("parolali.ods"), "",
+                       "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                       "<manifest:file-entry manifest:full-path=\"content.xml\"><manifest:encryption-data "
+                       "manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry></manifest:manifest>");
+        try {
+            openWorkbook(path);
+            QFAIL("opened");
+        } catch (const OrvaError &error) {
+            QVERIFY2(error.message().contains(s("parola ile korunuyor")) && error.message().contains(s("parolali.ods")),
                      qPrintable(error.message()));
         }
     }

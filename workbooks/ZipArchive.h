@@ -27,6 +27,7 @@ public:
     static bool looksLikeZip(const QByteArray &head) { return head.startsWith("PK\x03\x04"); }
 
     const QString &path() const { return m_path; }
+    // Entry names compare without regard to case, as packages define them.
     bool contains(const QString &name) const;
 
     // A whole entry; for small parts such as the workbook's own XML. Throws OrvaError.

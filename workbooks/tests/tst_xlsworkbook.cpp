@@ -1,3 +1,4 @@
+#include "BiffFixture.h"
 #include "OrvaError.h"
 #include "Workbook.h"
 
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ORVA_SOURCE_DIR "/trainees/tests/fixtures/make_xls_fixtures.py"), m_dir.path()});
+                     {QStringLiteral(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/make_xls_fixtures.py"), m_dir.path()});
         QVERIFY(python.waitForFinished(60000));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     }
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QTest::newRow("1904 system first day") << t << 2 << 1 << number << s("01.01.1904 12:00:00") << 1462.5;
         QTest::newRow("1904 system plain number") << t << 3 << 1 << number << s("100") << 100.0;
         // Written by LibreOffice: formulas with their results.
-        const QString f = s(ORVA_SOURCE_DIR "/trainees/tests/fixtures/formul.xls");
+        const QString f = s(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/formul.xls");
         QTest::newRow("formula number result") << f << 1 << 1 << number << s("5") << 5.0;
         QTest::newRow("formula error result") << f << 1 << 3 << error << s("#DIV/0!") << 0.0;
         QTest::newRow("formula date result") << f << 1 << 5 << number << s("05.03.2024") << 45356.0;
@@ -277,6 +278,98 @@ private Q_SLOTS:
         } catch (const OrvaError &error) {
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         }
+    }
+
+    // Workbooks Excel opens that are no Excel 97 stream of the usual name: Excel 5.0/95 files
+    // (strings in the workbook's code page, LABEL and RSTRING, their BOUNDSHEET and FORMAT
+    // forms), stream names in other letter cases, a newer stream beside an older one, and
+    // shared string tables whose header count disagrees with the strings that follow.
+    void streamsExcelOpens_data()
+    {
+        using namespace Biff;
+        using Streams = QList<QPair<QByteArray, QByteArray>>;
+        QTest::addColumn<Streams>("streams");
+        QTest::addColumn<QStringList>("texts"); // column A of rows 1, 2, …
+        // "ŞİĞ çalış" and "Öğr" in Windows-1254; 05.03.2024 in a custom date format.
+        const QByteArray turkish = "\xDE\xDD\xD0 \xE7"
+                                   "al\xFD\xFE";
+        const QByteArray globals95 = record(0x0042, u16(1254)) + record(0x041E, u16(164) + u8(10) + "dd.mm.yyyy")
+            + record(0x00E0, u16(0) + u16(0) + QByteArray(12, '\0'))
+            + record(0x00E0, u16(0) + u16(164) + QByteArray(12, '\0'));
+        const QByteArray cells95 =
+            label5(0, 0, 0, turkish) + rstring5(1, 0, "\xD6\xF0r") + number(2, 0, 1, 45356) + number(3, 0, 0, 2.5);
+        const QByteArray book95 = workbook(0x0500, globals95, cells95);
+        const QStringList texts95 = {QStringLiteral("ŞİĞ çalış"), QStringLiteral("Öğr"), QStringLiteral("05.03.2024"),
+                                     decimal(QStringLiteral("2.5"))};
+        QTest::newRow("Excel 95, code page 1254") << Streams {{"Book", book95}} << texts95;
+        QTest::newRow("BOOK in capitals") << Streams {{"BOOK", book95}} << texts95;
+        QTest::newRow("Excel 95 without a code page")
+            << Streams {{"Book", workbook(0x0500, {}, label5(0, 0, 0, "caf\xE9"))}}
+            << QStringList {QStringLiteral("café")};
+        const QByteArray book97 = workbook(0x0600, sst(1, {"yeni"}), labelSst(0, 0, 0));
+        QTest::newRow("WORKBOOK in capitals") << Streams {{"WORKBOOK", book97}} << QStringList {QStringLiteral("yeni")};
+        QTest::newRow("Workbook beside Book")
+            << Streams {{"Book", workbook(0x0500, {}, label5(0, 0, 0, "eski"))}, {"Workbook", book97}}
+            << QStringList {QStringLiteral("yeni")};
+        QTest::newRow("shared strings fewer than counted")
+            << Streams {{"Workbook", workbook(0x0600, sst(5, {"bir", "iki"}), labelSst(0, 0, 0) + labelSst(1, 0, 1))}}
+            << QStringList {QStringLiteral("bir"), QStringLiteral("iki")};
+        QTest::newRow("shared strings more than counted")
+            << Streams {{"Workbook", workbook(0x0600, sst(1, {"bir", "iki"}), labelSst(0, 0, 0) + labelSst(1, 0, 1))}}
+            << QStringList {QStringLiteral("bir"), QStringLiteral("iki")};
+    }
+    void streamsExcelOpens()
+    {
+        using Streams = QList<QPair<QByteArray, QByteArray>>;
+        QFETCH(Streams, streams);
+        QFETCH(QStringList, texts);
+        const QString path = file(QStringLiteral("akis.xls"));
+        QVERIFY(Biff::writeCompound(path, streams));
+        const auto workbook = openWorkbook(path);
+        QCOMPARE(workbook->usedRowCount(), texts.size());
+        for (int row = 1; row <= texts.size(); ++row)
+            QCOMPARE(workbook->cellText(row, 1), texts[row - 1]);
+    }
+
+    // Excel 4.0 and older remain refused, with the way out.
+    void olderThanExcel5IsRefused()
+    {
+        const QString path = file(QStringLiteral("eski.xls"));
+        QVERIFY(
+            Biff::writeCompound(path, {{"Book", Biff::record(0x0409, Biff::u16(0) + Biff::u16(0x10)) + Biff::eof()}}));
+        try {
+            openWorkbook(path);
+            QFAIL("opened");
+        } catch (const OrvaError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("Excel 4.0"))
+                         && error.message().contains(QLatin1String("eski.xls")),
+                     qPrintable(error.message()));
+        }
+    }
+
+    // Trainees each followed by a formatted blank row, and formatting down to row 5,000: the
+    // used range ends at the last value, and reading every cell of every row opens the sheet
+    // once.
+    void blankAndFormattedRowsAreReadInOnePass()
+    {
+        using namespace Biff;
+        QByteArray cells;
+        for (int i = 0; i < 30; ++i) {
+            cells += labelSst(2 * i, 0, 0) + number(2 * i, 1, 0, i);
+            cells += mulBlank(2 * i + 1, 0, 12);
+        }
+        for (int row = 60; row < 5000; ++row)
+            cells += mulBlank(row, 0, 12);
+        const QString path = file(QStringLiteral("cerceveli.xls"));
+        QVERIFY(writeCompound(path, {{"Workbook", workbook(0x0600, sst(1, {"Ad"}), cells)}}));
+        const auto workbook = openWorkbook(path);
+        QCOMPARE(workbook->usedRowCount(), 59);
+        const int opened = Workbook::sheetReadersOpened();
+        for (int row = 1; row <= 5000; ++row)
+            for (int column = 1; column <= 13; ++column)
+                workbook->cellText(row, column);
+        QCOMPARE(Workbook::sheetReadersOpened() - opened, 1);
+        QCOMPARE(workbook->cellNumber(59, 2), 29.0);
     }
 };
 

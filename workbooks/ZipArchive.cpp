@@ -81,7 +81,7 @@ ZipArchive::~ZipArchive()
 
 bool ZipArchive::contains(const QString &name) const
 {
-    return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
+    return zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
 std::unique_ptr<QIODevice> ZipArchive::open(const QString &name) const
@@ -89,7 +89,7 @@ std::unique_ptr<QIODevice> ZipArchive::open(const QString &name) const
     const QByteArray entry = name.toUtf8();
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat(m_zip, entry.constData(), 0, &stat) != 0)
+    if (zip_stat(m_zip, entry.constData(), ZIP_FL_NOCASE, &stat) != 0)
         throw OrvaError(damaged(m_path, QStringLiteral("%1 bölümü yok.").arg(name)));
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
         throw OrvaError(damaged(m_path, QStringLiteral("dosya parola ile korunuyor.")));
