@@ -1,5 +1,6 @@
 #include "Frm_Tasarim_Form.h"
 #include "OrvaApp.h"
+#include "QtTranslation.h"
 #include "StartupSequence.h"
 #include "TemplateDesigner.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvaKimlik"));
+    QtTranslation::installTurkish();
 
     // "Form Düzenle" in the template chooser opens the designer.
     TTasarim_Form::setDesigner(&TemplateDesigner::design);

@@ -29,6 +29,8 @@ packages=(
   libcurl4-openssl-dev python3-pyftpdlib
   # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks
   libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
+  # Qt's own dialogs in Turkish
+  qt6-translations-l10n
 )
 
 missing=()
