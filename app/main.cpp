@@ -2,6 +2,7 @@
 #include "OrvaApp.h"
 #include "QtTranslation.h"
 #include "StartupSequence.h"
+#include "SvgPictures.h"
 #include "TemplateDesigner.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvaKimlik"));
+    // The menu entry, the taskbar and the window carry the same picture.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tr.orva.OrvaKimlik"));
+    QApplication::setWindowIcon(SvgPictures::applicationIcon(QStringLiteral(":/icons/orvakimlik.svg")));
     QtTranslation::installTurkish();
 
     // "Form Düzenle" in the template chooser opens the designer.

@@ -31,6 +31,10 @@ packages=(
   libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
   # Qt's own dialogs in Turkish
   qt6-translations-l10n
+  # the Debian package: its dependencies computed from the binaries, its checks, and the test
+  # that uses the installed program through the accessibility interface (AT-SPI)
+  dpkg-dev lintian desktop-file-utils appstream hicolor-icon-theme
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()
