@@ -1,5 +1,6 @@
 #include "ConnectionSettings.h"
 
+#include "DataFiles.h"
 #include "OrvaError.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ int ConnectionSettings::defaultPort(Server server)
 
 ConnectionSettings ConnectionSettings::forProgramFolder(const QString &programFolder)
 {
-    const QString path = QDir(programFolder).filePath(fileName());
+    const QString path = DataFiles::readPath(fileName(), programFolder);
     if (QFileInfo::exists(path))
         return readFile(path, programFolder);
     return embeddedDatabase(programFolder);
@@ -81,7 +82,7 @@ ConnectionSettings ConnectionSettings::embeddedDatabase(const QString &programFo
 {
     ConnectionSettings settings;
     settings.server = Server::Sqlite;
-    settings.file = QDir(programFolder).filePath(embeddedFileName());
+    settings.file = DataFiles::writableCopy(embeddedFileName(), programFolder);
     settings.embedded = true;
     return settings;
 }

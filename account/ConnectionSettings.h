@@ -39,6 +39,8 @@ struct ConnectionSettings
     static int defaultPort(Server server);
 
     // The connection file of PROGRAMFOLDER, or the embedded database when there is none.
+    // Where the program folder is read-only, the user's own copies of both come first and the
+    // embedded database is the user's (DataFiles).
     // Throws OrvaError naming the file, the line and the key when the file is not usable.
     static ConnectionSettings forProgramFolder(const QString &programFolder);
     static ConnectionSettings readFile(const QString &path, const QString &programFolder);

@@ -29,6 +29,12 @@ packages=(
   libcurl4-openssl-dev python3-pyftpdlib
   # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks
   libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
+  # Qt's own dialogs in Turkish
+  qt6-translations-l10n
+  # the Debian package: its dependencies computed from the binaries, its checks, and the test
+  # that uses the installed program through the accessibility interface (AT-SPI)
+  dpkg-dev lintian desktop-file-utils appstream hicolor-icon-theme
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #include "ColumnMapping.h"
 
-#include "OrvaApp.h"
+#include "DataFiles.h"
 #include "OrvaError.h"
 
 #include <QDir>
@@ -68,7 +68,12 @@ QString sectionName()
 
 QString defaultPath()
 {
-    return QDir(OrvaApp::programFolder()).filePath(fileName());
+    return DataFiles::readPath(fileName());
+}
+
+QString savePath()
+{
+    return DataFiles::writableCopy(fileName());
 }
 
 QString missingValue()

@@ -5,13 +5,17 @@
 #include <QString>
 #include <QStringList>
 
-// The column mapping file ColoumSettings.ini in the program folder: in which spreadsheet row
+// The column mapping file ColoumSettings.ini: in which spreadsheet row
 // the trainees begin and which column feeds which field, or a fixed text for the extra fields.
 namespace ColumnMapping {
 
 QString fileName(); // "ColoumSettings.ini"
 QString sectionName(); // "EXCEL_COLOUMS"
-QString defaultPath(); // the file in the program folder
+// The file in use: the program folder's, or the user's copy where the program folder is
+// read-only (DataFiles).
+QString defaultPath();
+// Where the settings tab saves the mapping (DataFiles::writableCopy).
+QString savePath();
 
 // The text a missing key reads as where no other default is given: "Boş Geldi".
 QString missingValue();

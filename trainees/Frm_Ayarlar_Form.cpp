@@ -286,6 +286,6 @@ void TAyarlar_Form::Button3Click()
         values.append({keys[i], edits[i]->text()});
     for (int i = 0; i < boxes.size(); ++i)
         values.append({keys[edits.size() + i], boxes[i]->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
-    ColumnMapping::write(ColumnMapping::defaultPath(), values);
+    ColumnMapping::write(ColumnMapping::savePath(), values);
     MessageBoxes::information(this, QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!"));
 }

@@ -1,4 +1,5 @@
 #include "ConnectionSettings.h"
+#include "DataFiles.h"
 #include "OrvaError.h"
 
 #include <QDir>
@@ -35,7 +36,12 @@ class TestConnectionSettings : public QObject
     }
 
 private Q_SLOTS:
-    void cleanup() { QFile::remove(m_folder.filePath(ConnectionSettings::fileName())); }
+    void cleanup()
+    {
+        QFile::remove(m_folder.filePath(ConnectionSettings::fileName()));
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
+    }
 
     void withoutAFileTheEmbeddedDatabaseIsUsed()
     {
@@ -45,6 +51,50 @@ private Q_SLOTS:
         QCOMPARE(settings.qtDriverName(), QStringLiteral("QSQLITE"));
         QCOMPARE(settings.file, m_folder.filePath(QStringLiteral("OrvaKimlik.sqlite")));
         QVERIFY(settings.sourcePath.isEmpty());
+    }
+
+    // An installed program folder the user cannot write: the embedded database is the user's
+    // own, started from the administrator's copy when there is one; the administrator's
+    // connection file holds for everyone unless the user has one.
+    void readOnlyProgramFolderUsesTheUsersFiles()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        DataFiles::setProgramFolderWritableForTests(false);
+        const QString own = home.filePath(QStringLiteral("Orva Zidizi/OrvaKimlik"));
+
+        ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QVERIFY(settings.embedded);
+        QCOMPARE(settings.file, own + QStringLiteral("/OrvaKimlik.sqlite"));
+        QVERIFY(!QFile::exists(settings.file)); // the database makes it, with the demo account
+
+        const QString administrators = m_folder.filePath(QStringLiteral("OrvaKimlik.sqlite"));
+        QFile database(administrators);
+        QVERIFY(database.open(QIODevice::WriteOnly));
+        database.write("the centre's accounts");
+        database.close();
+        settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(settings.file, own + QStringLiteral("/OrvaKimlik.sqlite"));
+        QFile copy(settings.file);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("the centre's accounts"));
+        QVERIFY(QFile::remove(administrators));
+
+        const QString shared = write("[Database]\nServer=PostgreSQL\nHost=merkez\nDatabase=d\nUser=u\nPassword=p\n");
+        settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(settings.sourcePath, shared);
+        QCOMPARE(settings.host, QStringLiteral("merkez"));
+
+        QFile mine(own + QStringLiteral("/Database.ini"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("[Database]\nServer=PostgreSQL\nHost=evdeki\nDatabase=d\nUser=u\nPassword=p\n");
+        mine.close();
+        settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(settings.sourcePath, mine.fileName());
+        QCOMPARE(settings.host, QStringLiteral("evdeki"));
+
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     void readsEachServer_data()

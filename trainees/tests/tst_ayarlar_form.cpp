@@ -1,4 +1,5 @@
 #include "ColumnMapping.h"
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "Frm_Ayarlar_Form.h"
 #include "MessageBoxSpy.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog); // closing destroys the dialog
         QVERIFY(!Ayarlar_Form);
         OrvaApp::setProgramFolder(QString());
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     void frameAndLayout()
@@ -356,6 +359,43 @@ private Q_SLOTS:
         QVERIFY(spy.boxes().isEmpty());
         QVERIFY(!QFile::exists(mappingPath()));
         open(); // for cleanup
+    }
+
+    // An installed program folder: the administrator's mapping is the first default, and the
+    // save goes to the user's data folder, starting from that file.
+    void readOnlyProgramFolderSavesToTheUsersFolder()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        DataFiles::setProgramFolderWritableForTests(false);
+        const QByteArray administrators = "; the centre's layout\n[EXCEL_COLOUMS]\nStartLine=3\nColoum1=B\n"
+                                          "Coloum10=Merkez\nEK1=1\n[Yonetici]\nNot=1\n";
+        writeMapping(administrators);
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        open();
+        QCOMPARE(edit(QStringLiteral("Edit8"))->text(), QStringLiteral("3"));
+        QCOMPARE(edit(QStringLiteral("EditEk1"))->text(), QStringLiteral("Merkez"));
+
+        edit(QStringLiteral("EditEk2"))->setText(QStringLiteral("Şube"));
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
+
+        QCOMPARE(readRaw(mappingPath()), administrators);
+        const QString own = home.filePath(QStringLiteral("Orva Zidizi/OrvaKimlik/ColoumSettings.ini"));
+        QCOMPARE(ColumnMapping::defaultPath(), own);
+        const ColumnMapping::File saved(own);
+        QCOMPARE(saved.value(QStringLiteral("StartLine"), QString()), QStringLiteral("3"));
+        QCOMPARE(saved.value(QStringLiteral("Coloum11"), QString()), QStringLiteral("Şube"));
+        QCOMPARE(saved.value(QStringLiteral("EK1"), QString()), QStringLiteral("1"));
+        QVERIFY(readRaw(own).contains("[Yonetici]"));
+
+        // The next opening reads the user's copy.
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        open();
+        QCOMPARE(edit(QStringLiteral("EditEk2"))->text(), QStringLiteral("Şube"));
     }
 
     void anUnwritableFolderGivesTheWriteError()
