@@ -91,7 +91,14 @@ public:
         QHash<QString, QList<int>> certificateRows = certificateNumbers();
         for (const PrintedRow &printed : m_rows) {
             checkRow(printed, certificateRows, problems);
-            problems += printed.problems;
+            const QString number = numberOf(printed);
+            const QString name = RowValues(printed.dataset, printed.row).text("ISIM");
+            for (PrintProblem problem : printed.problems) {
+                problem.row = printed.row;
+                problem.number = number;
+                problem.name = name;
+                problems.append(problem);
+            }
         }
         return problems;
     }
@@ -113,12 +120,14 @@ private:
         const int end = std::min(int(page.items.size()), band.firstItem + band.itemCount);
         for (int i = band.firstItem; i < end; ++i) {
             const PageItem &item = page.items[size_t(i)];
-            const QStringList &fields = std::visit([](const auto &it) -> const QStringList & { return it.fields; }, item);
+            const QStringList &fields =
+                std::visit([](const auto &it) -> const QStringList & { return it.fields; }, item);
             // The row's own fields tie a problem to the trainee; anything else (the centre's
             // fields, fixed texts) is the same on every document.
             QStringList rowFields;
             for (const QString &field : fields) {
-                if (dataset && field.section(QLatin1Char('.'), 0, 0).compare(dataset->name(), Qt::CaseInsensitive) == 0) {
+                if (dataset
+                    && field.section(QLatin1Char('.'), 0, 0).compare(dataset->name(), Qt::CaseInsensitive) == 0) {
                     rowFields.append(bareField(field));
                     printed->fields.insert(bareField(field).toUpper());
                 } else {
@@ -187,8 +196,8 @@ private:
                   .arg(millimetres(extent.baseline - text.box.height()));
         if (text.fontScale < 1.0)
             what += QStringLiteral(" (yazı %%1 boyuna küçültüldüğü hâlde)").arg(std::lround(text.fontScale * 100));
-        return PrintProblem {Kind::TextOverflow, -1, {}, {}, {},
-                             QStringLiteral("%1 kutusuna sığmıyor: %2.").arg(text.objectName, what)};
+        return PrintProblem {
+            Kind::TextOverflow, -1, {}, {}, {}, QStringLiteral("%1 kutusuna sığmıyor: %2.").arg(text.objectName, what)};
     }
 
     static std::optional<PrintProblem> checkPhoto(const ImageItem &image)
@@ -196,16 +205,24 @@ private:
         if (image.fields.isEmpty())
             return std::nullopt; // a picture of the template itself
         if (image.encoded.isEmpty())
-            return PrintProblem {Kind::MissingPhoto, -1, {}, {}, {},
+            return PrintProblem {Kind::MissingPhoto,
+                                 -1,
+                                 {},
+                                 {},
+                                 {},
                                  QStringLiteral("Fotoğraf yok: %1 boş çerçeveyle basılır.").arg(image.objectName)};
         QByteArray bytes = image.encoded;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         if (!reader.canRead())
-            return PrintProblem {Kind::UnreadablePhoto, -1, {}, {}, {},
-                                 QStringLiteral("Fotoğraf bir resim olarak okunamıyor: %1 boş basılır.")
-                                     .arg(image.objectName)};
+            return PrintProblem {
+                Kind::UnreadablePhoto,
+                -1,
+                {},
+                {},
+                {},
+                QStringLiteral("Fotoğraf bir resim olarak okunamıyor: %1 boş basılır.").arg(image.objectName)};
         return std::nullopt;
     }
 
@@ -214,7 +231,11 @@ private:
         if (qr.text.trimmed().isEmpty()) {
             if (qr.fields.isEmpty())
                 return std::nullopt;
-            return PrintProblem {Kind::EmptyQrCode, -1, {}, {}, {},
+            return PrintProblem {Kind::EmptyQrCode,
+                                 -1,
+                                 {},
+                                 {},
+                                 {},
                                  QStringLiteral("Kodlanacak metin boş: %1 QR kodu basılmaz.").arg(qr.objectName)};
         }
         if (qr.modules <= 0)
@@ -224,7 +245,11 @@ private:
             return std::nullopt;
         const int longest = PrintCheck::longestQrText(qr.text, qr.box.width());
         return PrintProblem {
-            Kind::DenseQrCode, -1, {}, {}, {},
+            Kind::DenseQrCode,
+            -1,
+            {},
+            {},
+            {},
             QStringLiteral("%1 QR kodu çok sık: kare %2, güvenle okunması için en az %3 olmalı. Bu kutuya en çok %4 "
                            "karakterlik kod sığar; bu kod %5 karakter.")
                 .arg(qr.objectName, millimetres(module, 2), millimetres(PrintCheck::minimumQrModule, 2))
@@ -243,12 +268,18 @@ private:
             const ReportDataset *dataset = m_context.find(field.section(QLatin1Char('.'), 0, 0));
             if (!dataset)
                 continue;
-            const QString value = dataset->rowCount() > 0 ? RowValues(dataset, 0).text(bare.toLatin1().constData()) : QString();
+            const QString value =
+                dataset->rowCount() > 0 ? RowValues(dataset, 0).text(bare.toLatin1().constData()) : QString();
             if (!value.isEmpty())
                 continue;
-            addOnce(problems, {Kind::EmptyCentreField, -1, {}, {}, bare,
-                               centre ? QStringLiteral("Merkezin adı boş: her belgede boş basılır.")
-                                      : QStringLiteral("Mesul müdürün adı boş: her belgede boş basılır.")});
+            addOnce(problems,
+                    {Kind::EmptyCentreField,
+                     -1,
+                     {},
+                     {},
+                     bare,
+                     centre ? QStringLiteral("Merkezin adı boş: her belgede boş basılır.")
+                            : QStringLiteral("Mesul müdürün adı boş: her belgede boş basılır.")});
         }
     }
 
@@ -319,7 +350,8 @@ private:
                                           {"GECTARIH", "Geçerlilik tarihi"}};
         for (const DateField &date : dates) {
             if (prints(date.field) && !values.date(date.field).isValid())
-                add(Kind::EmptyDate, QLatin1String(date.field), QStringLiteral("%1 boş.").arg(QString::fromUtf8(date.label)));
+                add(Kind::EmptyDate, QLatin1String(date.field),
+                    QStringLiteral("%1 boş.").arg(QString::fromUtf8(date.label)));
         }
         // A pair is checked when the template prints either date of it: the printed one is
         // wrong, or the one it follows from is.
