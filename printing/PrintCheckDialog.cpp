@@ -51,7 +51,7 @@ PrintCheckDialog::PrintCheckDialog(const QList<PrintProblem> &problems, QWidget 
     setObjectName(QStringLiteral("PrintCheckDialog"));
     setWindowTitle(QStringLiteral("Baskı Öncesi Kontrol"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(860, 420);
+    resize(1040, 420);
 
     QSet<int> trainees;
     for (const PrintProblem &problem : problems) {
@@ -79,8 +79,13 @@ PrintCheckDialog::PrintCheckDialog(const QList<PrintProblem> &problems, QWidget 
         problemTable->setItem(row, 0, new NumberItem(problem.number));
         problemTable->setItem(row, 1, new QTableWidgetItem(problem.name));
         problemTable->setItem(row, 2, new QTableWidgetItem(problem.field));
-        problemTable->setItem(row, 3, new QTableWidgetItem(problem.message));
+        auto *message = new QTableWidgetItem(problem.message);
+        message->setToolTip(problem.message); // the whole text, where the column cuts it
+        problemTable->setItem(row, 3, message);
     }
+    // Listed in the check's order (every document first, then the trainees as they print) until
+    // the operator sorts by a column.
+    problemTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     problemTable->setSortingEnabled(true);
     problemTable->horizontalHeader()->setSortIndicatorShown(true);
     problemTable->horizontalHeader()->setStretchLastSection(true);

@@ -53,11 +53,8 @@ QImage PageRenderer::renderImage(const PreparedPage &page, double dpi)
 
 void PageRenderer::paintText(QPainter &painter, const TextItem &item, double pixelsPerMm)
 {
-    const double dpi = pixelsPerMm * mmPerInch;
-    const QPointF origin((item.box.left() + item.insets.left) * pixelsPerMm,
-                         (item.box.top() + item.insets.top) * pixelsPerMm);
     painter.setPen(Qt::black);
-    TextLayout::layout(item, dpi, painter.device(), [&](const QTextLayout &layout) { layout.draw(&painter, origin); });
+    TextLayout::draw(painter, item, pixelsPerMm * mmPerInch);
 }
 
 QRectF PageRenderer::textBounds(const TextItem &item)

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
@@ -80,6 +81,9 @@ void layout(const TextItem &item, double dpi, const QPaintDevice *device,
         layout.setFormats(formats);
         QTextOption option(toQtAlignment(paragraph.alignment));
         option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        // Advances as the font designs them, not rounded to the device's pixels: a line is as
+        // wide at 96 dpi on screen as at 1200 in a PDF, so it breaks, and fits, the same way.
+        option.setUseDesignMetrics(true);
         layout.setTextOption(option);
         layout.setCacheEnabled(true);
         layout.beginLayout();
@@ -92,6 +96,17 @@ void layout(const TextItem &item, double dpi, const QPaintDevice *device,
         layout.endLayout();
         each(layout);
     }
+}
+
+void draw(QPainter &painter, const TextItem &item, double dpi)
+{
+    painter.save();
+    painter.translate((item.box.left() + item.insets.left) * dpi / mmPerInch,
+                      (item.box.top() + item.insets.top) * dpi / mmPerInch);
+    painter.scale(dpi / measureDpi, dpi / measureDpi);
+    layout(item, measureDpi, &measuringDevice(),
+           [&](const QTextLayout &paragraph) { paragraph.draw(&painter, QPointF(0, 0)); });
+    painter.restore();
 }
 
 Extent measure(const TextItem &item)

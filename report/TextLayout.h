@@ -5,6 +5,7 @@
 #include <functional>
 
 class QPaintDevice;
+class QPainter;
 class QTextLayout;
 
 // Laying out a text item, shared by the renderer (which paints the lines) and by preparing
@@ -17,6 +18,12 @@ namespace TextLayout {
 // of the text area (inside the insets), in device units.
 void layout(const TextItem &item, double dpi, const QPaintDevice *device,
             const std::function<void(const QTextLayout &)> &each);
+
+// Paints ITEM on PAINTER, whose unit is one pixel at DPI. The text is laid out once, at a fixed
+// fine resolution, and drawn scaled: fonts at a few pixels round to whole pixel sizes, which
+// would break lines differently on screen, on paper and in PDF, and let a text that fits when
+// measured run out of its box when drawn.
+void draw(QPainter &painter, const TextItem &item, double dpi);
 
 // How much room the laid-out text takes, in millimetres.
 struct Extent
