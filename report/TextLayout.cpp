@@ -1,12 +1,15 @@
 #include "TextLayout.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -143,9 +146,37 @@ QRectF bounds(const TextItem &item)
                   lines.height() * scale);
 }
 
+// A line of one font that is clearly narrower than the room fits without laying it out: most
+// values on a card are. Anything else is laid out in full.
+bool clearlyFitsOnOneLine(const TextItem &item)
+{
+    if (item.paragraphs.size() != 1 || item.paragraphs.front().runs.size() != 1)
+        return false;
+    const TextParagraph &paragraph = item.paragraphs.front();
+    const FontStyle &style = paragraph.runs.front().font;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(style.family)
+                            .arg(style.points * item.fontScale)
+                            .arg(int(style.bold))
+                            .arg(int(style.italic));
+    thread_local QHash<QString, std::shared_ptr<QFontMetricsF>> metrics;
+    auto found = metrics.find(key);
+    if (found == metrics.end())
+        found =
+            metrics.insert(key,
+                           std::make_shared<QFontMetricsF>(
+                               deviceFont(style, item.fontScale, measureDpi, &measuringDevice()), &measuringDevice()));
+    const QFontMetricsF &font = **found;
+    constexpr double margin = 0.1; // millimetres: shaping may differ a little from the metrics
+    const double mmPerPixel = mmPerInch / measureDpi;
+    const double room = item.box.width() - item.insets.left - item.insets.right;
+    return font.horizontalAdvance(paragraph.text) * mmPerPixel <= room - margin
+        && item.insets.top + font.ascent() * mmPerPixel <= item.box.height() - margin;
+}
+
 bool fits(const TextItem &item)
 {
-    if (printsNothing(item))
+    if (printsNothing(item) || clearlyFitsOnOneLine(item))
         return true;
     const Extent extent = measure(item);
     const double room = item.box.width() - item.insets.left - item.insets.right;

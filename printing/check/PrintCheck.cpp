@@ -118,22 +118,35 @@ private:
             printed = &m_rows[*found];
         }
         const int end = std::min(int(page.items.size()), band.firstItem + band.itemCount);
+        // Every printing of a band holds the same objects reading the same fields: sorted out once.
+        const QString bandKey = band.band + QLatin1Char('\x1f') + band.dataset;
+        auto info = m_bands.constFind(bandKey);
+        if (info == m_bands.constEnd()) {
+            BandFields sorted;
+            for (int i = band.firstItem; i < end; ++i) {
+                bool bound = false;
+                for (const QString &field : fieldsOf(page.items[size_t(i)])) {
+                    // The row's own fields tie a problem to the trainee; anything else (the
+                    // centre's fields, fixed texts) is the same on every document.
+                    if (dataset
+                        && field.section(QLatin1Char('.'), 0, 0).compare(dataset->name(), Qt::CaseInsensitive) == 0) {
+                        sorted.rowFields.insert(bareField(field).toUpper());
+                        bound = true;
+                    } else {
+                        m_usedElsewhere.insert(field);
+                    }
+                }
+                sorted.rowBound.push_back(bound);
+            }
+            info = m_bands.insert(bandKey, sorted);
+        }
+        if (printed)
+            printed->fields.unite(info->rowFields);
         for (int i = band.firstItem; i < end; ++i) {
             const PageItem &item = page.items[size_t(i)];
-            const QStringList &fields =
-                std::visit([](const auto &it) -> const QStringList & { return it.fields; }, item);
-            // The row's own fields tie a problem to the trainee; anything else (the centre's
-            // fields, fixed texts) is the same on every document.
-            QStringList rowFields;
-            for (const QString &field : fields) {
-                if (dataset
-                    && field.section(QLatin1Char('.'), 0, 0).compare(dataset->name(), Qt::CaseInsensitive) == 0) {
-                    rowFields.append(bareField(field));
-                    printed->fields.insert(bareField(field).toUpper());
-                } else {
-                    m_usedElsewhere.insert(field);
-                }
-            }
+            const QStringList &fields = fieldsOf(item);
+            const size_t index = size_t(i - band.firstItem);
+            const bool rowBound = index < info->rowBound.size() && info->rowBound[index];
             std::optional<PrintProblem> problem;
             if (const auto *text = std::get_if<TextItem>(&item))
                 problem = checkText(band, *text, fields);
@@ -149,11 +162,16 @@ private:
                     shown.append(bareField(field));
                 problem->field = shown.isEmpty() ? objectName(item) : shown.join(QStringLiteral(", "));
             }
-            if (printed && !rowFields.isEmpty())
+            if (printed && rowBound)
                 addOnce(printed->problems, *problem);
             else
                 addOnce(m_everyDocument, *problem);
         }
+    }
+
+    static const QStringList &fieldsOf(const PageItem &item)
+    {
+        return std::visit([](const auto &it) -> const QStringList & { return it.fields; }, item);
     }
 
     static QString objectName(const PageItem &item)
@@ -176,14 +194,7 @@ private:
         if (text.fit != TextFit::Unmeasured) {
             fits = text.fit == TextFit::Fits;
         } else {
-            // Values repeat (the centre's name on every card, the same dates): lay each out once.
-            const QString key = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6")
-                                    .arg(band.band, text.objectName)
-                                    .arg(text.box.width())
-                                    .arg(text.box.height())
-                                    .arg(fields.join(QLatin1Char(',')), text.plainText());
-            const auto found = m_fits.constFind(key);
-            fits = found != m_fits.constEnd() ? *found : *m_fits.insert(key, TextLayout::fits(text));
+            fits = TextLayout::fits(text);
         }
         if (fits)
             return std::nullopt;
@@ -211,6 +222,10 @@ private:
                                  {},
                                  {},
                                  QStringLiteral("Fotoğraf yok: %1 boş çerçeveyle basılır.").arg(image.objectName)};
+        // JPEG and PNG, as the crop dialog and the photo folder store them, by their signature;
+        // anything else is asked of the image readers.
+        if (image.encoded.startsWith("\xFF\xD8\xFF") || image.encoded.startsWith("\x89PNG\r\n\x1A\n"))
+            return std::nullopt;
         QByteArray bytes = image.encoded;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -380,7 +395,12 @@ private:
     QHash<QPair<const ReportDataset *, int>, int> m_rowIndex;
     QList<PrintProblem> m_everyDocument;
     QSet<QString> m_usedElsewhere; // qualified fields that print, outside a printed row
-    QHash<QString, bool> m_fits;
+    struct BandFields
+    {
+        QSet<QString> rowFields; // bare, upper case
+        std::vector<bool> rowBound; // per item of the band
+    };
+    QHash<QString, BandFields> m_bands;
 };
 
 } // namespace
