@@ -4,6 +4,9 @@
 #include "Fonts.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "PrintCheck.h"
+#include "PrintCheckDialog.h"
+#include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "TemplateFile.h"
 
@@ -154,7 +157,16 @@ QString TTasarim_Form::selectedPath() const
 
 void TTasarim_Form::showReport()
 {
-    ReportPreview preview(m_report, m_datasets, this);
+    // Checked before the preview opens: what would go wrong on paper is shown while nothing is
+    // printed yet. The pages prepared for the check are the ones the preview shows.
+    PreparedReport prepared = ReportEngine::prepare(m_report, m_datasets);
+    const QList<PrintProblem> problems = PrintCheck::run(prepared, m_datasets);
+    if (!problems.isEmpty()) {
+        PrintCheckDialog check(problems, this);
+        if (check.exec() != QDialog::Accepted)
+            return;
+    }
+    ReportPreview preview(m_report, m_datasets, std::move(prepared), this);
     preview.exec();
 }
 

@@ -570,13 +570,23 @@ private Q_SLOTS:
         QCOMPARE(date.alignment, TextAlignment::Centre);
         QCOMPARE(date.dateFormat, QStringLiteral("d mmmm yyyy"));
         QCOMPARE(date.lineSpacing, 1.25);
-        // Fitting the box, the QR field, alignment, format and spacing: the two undone picture
-        // steps are gone, and the typed format is one step however many letters it took.
-        QCOMPARE(designer.document()->undoStack()->count(), 5);
+        // It may shrink to fit its box, down to 75 %: one step, kept in the file (version 2).
+        QVERIFY(!panel->shrinkMinimum->isEnabled());
+        panel->shrinkToFit->setChecked(true);
+        QVERIFY(panel->shrinkMinimum->isEnabled());
+        QCOMPARE(panel->shrinkMinimum->value(), 60);
+        panel->shrinkMinimum->setValue(75);
+        const ShrinkToFit shrink = std::get<TextObject>(object(5).content).shrink;
+        QVERIFY2(shrink == (ShrinkToFit {true, 0.75}),
+                 qPrintable(QStringLiteral("%1 %2").arg(shrink.enabled).arg(shrink.minimumScale)));
+        // Fitting the box, the QR field, alignment, format, spacing and shrinking: the two undone
+        // picture steps are gone, and the typed format is one step however many letters it took.
+        QCOMPARE(designer.document()->undoStack()->count(), 6);
 
         trigger(designer, "actionSave");
         const ReportTemplate saved = loaded(path);
         QVERIFY(saved == designer.document()->report());
+        QCOMPARE(TemplateFile::versionFor(saved), 2);
         QCOMPARE(std::get<TextObject>(saved.pages[0].bands[0].objects[5].content).dateFormat,
                  QStringLiteral("d mmmm yyyy"));
         QVERIFY(boxes.boxes().isEmpty());
