@@ -258,8 +258,9 @@ private Q_SLOTS:
                     placeholders.append(QStringLiteral("?"));
                 }
                 QSqlQuery insert(replay);
-                QVERIFY(insert.prepare(QStringLiteral("INSERT INTO KIMLIK_LISANS (%1) OVERRIDING SYSTEM VALUE VALUES (%2)")
-                                           .arg(names.join(u','), placeholders.join(u','))));
+                QVERIFY(
+                    insert.prepare(QStringLiteral("INSERT INTO KIMLIK_LISANS (%1) OVERRIDING SYSTEM VALUE VALUES (%2)")
+                                       .arg(names.join(u','), placeholders.join(u','))));
                 for (const QString &value : row)
                     insert.addBindValue(value == QLatin1String("<NULL>") ? QVariant() : QVariant(value));
                 QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
@@ -273,7 +274,8 @@ private Q_SLOTS:
             int readingStatements = 0;
             for (const QString &statement : statements) {
                 const QRegularExpressionMatch prepared = prepare.match(statement);
-                if (prepared.hasMatch() && prepared.captured(2).contains(QLatin1String("KIMLIK_LISANS"), Qt::CaseInsensitive))
+                if (prepared.hasMatch()
+                    && prepared.captured(2).contains(QLatin1String("KIMLIK_LISANS"), Qt::CaseInsensitive))
                     accountStatements.insert(prepared.captured(1));
                 const QRegularExpressionMatch executed = execute.match(statement);
                 const bool aboutAccounts = statement.contains(QLatin1String("KIMLIK_LISANS"), Qt::CaseInsensitive)
@@ -287,8 +289,8 @@ private Q_SLOTS:
                     bool any = false;
                     while (step.next()) {
                         any = true;
-                        QVERIFY2(userName >= 0, qPrintable(QStringLiteral("rows of the accounts that name no centre: ")
-                                                           + statement));
+                        QVERIFY2(userName >= 0,
+                                 qPrintable(QStringLiteral("rows of the accounts that name no centre: ") + statement));
                         QVERIFY2(step.value(userName).toString() == ownCentre,
                                  qPrintable(QStringLiteral("another centre's row (%1) from: %2")
                                                 .arg(step.value(userName).toString(), statement)));
@@ -349,8 +351,7 @@ private Q_SLOTS:
         const QMap<QString, QStringList> before = snapshot(m_db->admin());
         const QString name = QStringLiteral("as-login");
         {
-            QSqlDatabase asLogin =
-                serverConnection(name, m_db->settings().database, m_login, m_password);
+            QSqlDatabase asLogin = serverConnection(name, m_db->settings().database, m_login, m_password);
             QVERIFY2(asLogin.open(), qPrintable(asLogin.lastError().text()));
             QSqlQuery query(asLogin);
             const bool ran = query.exec(statement);
