@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QIODevice>
 #include <QScopeGuard>
 
@@ -141,8 +142,10 @@ bool CurlSession::perform()
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, o.silenceTimeout);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = o.caFile.toLocal8Bit();
-    curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.isEmpty() ? nullptr : caFile.constData());
+    // Left alone without a file of the publisher's: the handle starts with the system's bundle,
+    // which setting nothing keeps.
+    if (!o.caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(o.caFile).constData());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, d.get());
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
