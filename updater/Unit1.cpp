@@ -261,6 +261,8 @@ bool TUpGrade::FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QStri
     IdFTP.workBegin = [this](qint64 expected) { IdFTP1WorkBegin(expected); };
     IdFTP.work = [this](qint64 received) { IdFTP1Work(received); };
 
+    // A busy bar while the server is asked, until the transfer gives a size to count against.
+    cxProgressBar1->setRange(0, 0);
     const std::optional<qint64> size = IdFTP.size(RemoteDir, SrcDosya);
     if (!size)
         return false;
