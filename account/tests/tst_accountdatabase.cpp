@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -319,6 +320,41 @@ private Q_SLOTS:
         QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QString());
         QCOMPARE(account.updateAccount(changes), 1);
         QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QStringLiteral("yeni adres"));
+    }
+
+    // SQL Server through ODBC and FreeTDS: a stand-in that logs the client in and then never
+    // answers a statement about the accounts, nor the cancel after it.
+    void sqlServerStopsAStatementPastItsTimeOut()
+    {
+        QProcess server;
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORVA_SOURCE_DIR "/account/tests/tds_server.py")});
+        QVERIFY(server.waitForStarted(10000));
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished(5000);
+        });
+        QVERIFY(server.waitForReadyRead(15000));
+        const QByteArray announced = server.readLine();
+        QVERIFY2(announced.startsWith("PORT "), announced.constData());
+        ConnectionSettings settings;
+        settings.server = ConnectionSettings::Server::SqlServer;
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = announced.mid(5).trimmed().toInt();
+        settings.database = QStringLiteral("ORVA");
+        settings.user = QStringLiteral("kimlik");
+        settings.password = QStringLiteral("x");
+        settings.encryption = QStringLiteral("off");
+        settings.connectTimeoutSeconds = 5;
+        settings.statementTimeoutSeconds = 1;
+        AccountDatabase account(settings);
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = errorOf([&] { account.openWithInitialStatement(); });
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(error.startsWith(QStringLiteral("Hesap bilgileri okunamadı.")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("yanıt vermedi")), qPrintable(error));
+        QVERIFY2(elapsed >= 900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
     }
 
     // At login the question is whether the configured server answers, not what the desktop
