@@ -1,6 +1,6 @@
 #include "ConnectionSettings.h"
 #include "OrvaError.h"
-#include "ReadmeExamples.h"
+#include "SettingsFileTests.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,16 +8,6 @@
 #include <QTest>
 
 using Server = ConnectionSettings::Server;
-
-namespace {
-QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList result;
-    for (const char *text : texts)
-        result.append(QString::fromUtf8(text));
-    return result;
-}
-} // namespace
 
 class TestConnectionSettings : public QObject
 {
@@ -27,12 +17,7 @@ class TestConnectionSettings : public QObject
 
     QString write(const QByteArray &content)
     {
-        const QString path = m_folder.filePath(ConnectionSettings::fileName());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write the connection file");
-        file.write(content);
-        return path;
+        return writeSettingsFile(m_folder.filePath(ConnectionSettings::fileName()), content);
     }
 
 private Q_SLOTS:

@@ -1,6 +1,6 @@
 #include "OrvaError.h"
-#include "ReadmeExamples.h"
 #include "ReleaseSignature.h"
+#include "SettingsFileTests.h"
 #include "UpdateSettings.h"
 
 #include <QDir>
@@ -12,14 +12,6 @@ namespace {
 
 const QByteArray key = "PUAXw+hDiVqStwqnTRt+vJyYLM8uxJaMwM1V8Sr0Zgw=";
 
-QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList result;
-    for (const char *text : texts)
-        result.append(QString::fromUtf8(text));
-    return result;
-}
-
 } // namespace
 
 class TestUpdateSettings : public QObject
@@ -30,12 +22,7 @@ class TestUpdateSettings : public QObject
 
     QString write(const QByteArray &content)
     {
-        const QString path = m_folder.filePath(UpdateSettings::fileName());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write the settings file");
-        file.write(content);
-        return path;
+        return writeSettingsFile(m_folder.filePath(UpdateSettings::fileName()), content);
     }
 
 private Q_SLOTS:
