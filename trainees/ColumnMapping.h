@@ -31,18 +31,28 @@ class File
 {
 public:
     explicit File(const QString &path = defaultPath());
+    // The same reading of BYTES, the content of a file at PATH.
+    static File fromBytes(const QByteArray &bytes, const QString &path = QString());
 
     QString value(const QString &key, const QString &defaultValue) const;
     const QString &path() const { return m_path; }
 
 private:
+    struct Unread
+    {
+    };
+    explicit File(Unread) { }
+    void read(const QByteArray &bytes);
+
     QString m_path;
     QList<QPair<QString, QString>> m_values; // the section's keys as found, last one wins
 };
 
 // Writes KEY=VALUE lines into the section, each value exactly as given, keeping every other
 // section, key and comment of an existing file. The file is replaced in one step, so a failed
-// save leaves it as it was. Throws OrvaError "Unable to write to PATH" when it cannot be written.
+// save leaves it as it was. Throws OrvaError "Unable to write to PATH" when it cannot be written,
+// and refuses, writing nothing, a key or value with a line break or NUL (IniText), which would
+// put text on a line of its own where it could define another key.
 void write(const QString &path, const QList<QPair<QString, QString>> &values);
 
 // Column letters to digits: every letter A to Z, in either case, becomes its position in the

@@ -5,6 +5,7 @@
 #include "FormControls.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "OrvaError.h"
 #include "SvgPictures.h"
 #include "VersionProtocol.h"
 
@@ -58,7 +59,8 @@ QTextBrowser *filesInUse(QWidget *parent)
 TAbout_Form::TAbout_Form(QWidget *parent, const QString &applicationFile)
     : QDialog(parent)
     , Image1(logo(this))
-    , Label1(FormControls::label("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, 10, true, this))
+    , Label1(FormControls::label("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, 10, true,
+                                 this))
     , Label2(FormControls::label("Label2", QStringLiteral("Version : 1.1.0.0"), {8, 158}, 10, true, this))
     , Button1(FormControls::button("Button1", QStringLiteral("Kapat"), {8, 296, 255, 41}, this))
     , Button2(FormControls::button("Button2", QStringLiteral("Güncelle"), {188, 155, 75, 25}, this))
@@ -164,9 +166,21 @@ void TAbout_Form::VersiyonKontrol()
     if (!MessageBoxes::question(this, QStringLiteral("Version Kontrolü"),
                                 QStringLiteral("Yeni versiyon çıkmış indirmek ister misiniz?"), QMessageBox::Question))
         return;
-    // The updater lives beside the application; the application ends whether or not it started.
+    // The updater lives beside the application. Ending the application for an updater that
+    // is not there, or that has no settings to reach the servers with, would only lose the
+    // operator's imported trainees: that is said here, and the application keeps running.
     const QString folder = QFileInfo(m_applicationFile).absolutePath();
-    QProcess::startDetached(folder + QLatin1Char('/') + updaterFileName(), {}, folder);
+    const QString updater = folder + QLatin1Char('/') + updaterFileName();
+    if (!QFileInfo(updater).isFile())
+        throw OrvaError(QStringLiteral("Güncelleme programı bulunamadı: %1. Program açık kalıyor.")
+                            .arg(QDir::toNativeSeparators(updater)));
+    const QString settings = folder + QStringLiteral("/OrvaUpGrade.ini");
+    if (!QFileInfo::exists(settings))
+        throw OrvaError(QStringLiteral("Güncelleme ayar dosyası yok: %1. Program klasöründeki OrvaUpGrade.ini.example "
+                                       "dosyasını OrvaUpGrade.ini adıyla kopyalayıp yayıncının sunucu bilgilerini "
+                                       "yazınız. Program açık kalıyor.")
+                            .arg(QDir::toNativeSeparators(settings)));
+    QProcess::startDetached(updater, {}, folder);
     OrvaApp::terminate();
 }
 

@@ -79,6 +79,8 @@ class TestAboutForm : public QObject
         updater.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater.marker\"\n");
         updater.close();
         QVERIFY(updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile settings(work->filePath(QStringLiteral("OrvaUpGrade.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
     }
 
     void openDialog()
@@ -246,6 +248,36 @@ private Q_SLOTS:
         // The check never writes the recorded version.
         QCOMPARE(VersionProtocol::Recorded::read(),
                  recorded.isValid() ? VersionProtocol::cut(recorded.toString()) : QString());
+    }
+
+    // Yes would end the program for an updater that cannot run: the operator is told instead,
+    // and OrvaKimlik, with whatever was imported, stays.
+    void anUpdaterThatCannotRunKeepsTheProgram_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("no settings file")
+            << QStringLiteral("OrvaUpGrade.ini") << QStringLiteral("OrvaUpGrade.ini.example");
+        QTest::newRow("no updater") << TAbout_Form::updaterFileName() << QStringLiteral("bulunamadı");
+    }
+    void anUpdaterThatCannotRunKeepsTheProgram()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, fragment);
+        makeProgramFolder({});
+        QVERIFY(QFile::remove(work->filePath(missing)));
+        openDialog();
+        MessageBoxSpy spy;
+        spy.answerNext(QMessageBox::Yes);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 2);
+        QCOMPARE(spy.boxes().at(1).icon, QMessageBox::Critical);
+        QVERIFY2(spy.boxes().at(1).text.contains(work->filePath(missing)), qPrintable(spy.boxes().at(1).text));
+        QVERIFY2(spy.boxes().at(1).text.contains(fragment), qPrintable(spy.boxes().at(1).text));
+        QVERIFY(!OrvaApp::isTerminated());
+        QVERIFY(form && form->isVisible());
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(marker()));
     }
 
     void recordedValueThatIsNoTextStopsTheCheck()
