@@ -22,9 +22,9 @@ QString read(const QString &prompt)
     bool hidden = false;
 #endif
     if (terminal) {
+        // Echo goes off before the prompt shows, and without flushing: whatever is typed once
+        // the prompt is there (or pasted a moment early) is kept, and never shown.
 #ifndef Q_OS_WIN
-        // Echo goes off before the prompt shows, and nothing typed is flushed: a password typed
-        // (or pasted) as soon as the prompt appears is neither shown nor lost.
         if (tcgetattr(fileno(stdin), &saved) == 0) {
             termios quiet = saved;
             quiet.c_lflag &= ~tcflag_t(ECHO);

@@ -4,7 +4,6 @@
 // Input: the Content-Type header's value, a line break, then the body.
 
 #include "FuzzSupport.h"
-#include "HttpClient.h"
 #include "VersionProtocol.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
     const auto [contentType, body] = FuzzSupport::firstLine(FuzzSupport::bytes(bytes, size));
-    const QString version = VersionProtocol::cut(HttpClient::decodeText(body, contentType));
+    const QString version = VersionProtocol::publishedVersion(body, contentType);
     ORVA_FUZZ_CHECK(version.size() <= 7);
     ORVA_FUZZ_CHECK(!VersionProtocol::differ(version, VersionProtocol::cut(version)));
     return 0;

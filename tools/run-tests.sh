@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 suite() {
   local build=$1
   shift
-  "$@" tools/with-postgres.sh xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  # -noreset: Xvfb otherwise resets whenever its last client leaves, and a test that connects in
+  # that moment is refused. The sanitizer build runs several times slower: one time-out for both.
+  "$@" tools/with-postgres.sh xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest --test-dir "$build" --output-on-failure --timeout 900 -j"$(nproc)"
 }
 
