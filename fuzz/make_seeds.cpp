@@ -2,16 +2,22 @@
 // templates saved by the template writer, expressions as those layouts use them, pictures from
 // Qt's encoders (a phone JPEG with its EXIF orientation by the photo tests' writer), the column
 // mapping as the settings tab saves it, and the settings files and server answers the README
-// shows. Run by hand when a format changes; the output is kept in the repository:
+// shows, and workbooks by the readers' own test fixture writers (libxlsxwriter, BIFF records in
+// a libgsf compound file, the LibreOffice-made ods fixture), also as the parts the workbook
+// harness packs itself. Run by hand when a format changes; the output is kept in the repository:
 //
 //   build-sanitize/fuzz/orva_fuzz_seeds fuzz/corpus
 
+#include "BiffFixture.h"
 #include "ColumnMapping.h"
 #include "JpegFile.h"
 #include "LayoutArtwork.h"
 #include "OrvaError.h"
 #include "StandardLayouts.h"
 #include "TemplateFile.h"
+#include "WorkbookParts.h"
+#include "XlsxFixture.h"
+#include "ZipFixture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -305,6 +312,140 @@ void settingsFiles()
           "{\"id\": 17, \"Telefon\": 2125550101, \"ADRES\": null, \"PASS\": 1.5e300}");
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OrvaError(QStringLiteral("%1 okunamadı").arg(path));
+    return file.readAll();
+}
+
+// The parts of the zip package at PATH but those SKIP names, which no reader looks at.
+QList<QPair<QString, QByteArray>> zipParts(const QString &path, const std::function<bool(const QString &)> &skip)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        throw OrvaError(QStringLiteral("%1 açılamadı").arg(path));
+    QList<QPair<QString, QByteArray>> parts;
+    for (zip_int64_t index = 0; index < zip_get_num_entries(archive, 0); ++index) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
+            continue;
+        const QString name = QString::fromUtf8(stat.name);
+        if (skip(name))
+            continue;
+        QByteArray content(qsizetype(stat.size), Qt::Uninitialized);
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        if (!file || zip_fread(file, content.data(), stat.size) != zip_int64_t(stat.size))
+            throw OrvaError(QStringLiteral("%1 içindeki %2 okunamadı").arg(path, name));
+        zip_fclose(file);
+        parts.append({name, content});
+    }
+    zip_discard(archive);
+    return parts;
+}
+
+// A course list as centres keep one: a heading row, then trainees with identity numbers, dates
+// in three formats, a time, and texts with Turkish letters, out to column AB.
+void writeCourse(XlsxFixture &book)
+{
+    lxw_worksheet *sheet = book.sheet("Kurs");
+    const QStringList heading = {QStringLiteral("Eğitim"), QStringLiteral("Ad Soyad"), QStringLiteral("TC")};
+    for (int column = 1; column <= heading.size(); ++column)
+        XlsxFixture::text(sheet, 1, column, heading[column - 1]);
+    XlsxFixture::text(sheet, 2, 1, QStringLiteral("Temel İlk Yardım"));
+    XlsxFixture::text(sheet, 2, 2, QStringLiteral("Şükrü Öztürk"));
+    book.identity(sheet, 2, 3, 12345678901);
+    book.date(sheet, 2, 4, 2024, 3, 5);
+    book.longDate(sheet, 2, 5, 1999, 12, 31);
+    book.date(sheet, 2, 6, 2024, 3, 5, 14, 30);
+    XlsxFixture::number(sheet, 2, 7, 2.5);
+    XlsxFixture::text(sheet, 3, 2, QStringLiteral("Ayşe Çelik"));
+    book.identity(sheet, 3, 3, 10000000146);
+    XlsxFixture::text(sheet, 3, 28, QStringLiteral("AB sütunu"));
+    worksheet_write_boolean(sheet, 3, 8, 1, nullptr);
+    worksheet_write_formula_num(sheet, 3, 9, "=1+1", nullptr, 2);
+    XlsxFixture::text(sheet, 5, 1, QStringLiteral("boş satırdan sonra"));
+}
+
+void workbooks(const QString &scratch)
+{
+    const QDir folder(scratch);
+    const auto unread = [](const QString &name) {
+        return name.startsWith(QLatin1String("docProps/")) || name.startsWith(QLatin1String("xl/theme/"))
+            || name.startsWith(QLatin1String("Thumbnails/")) || name == QLatin1String("styles.xml")
+            || name == QLatin1String("manifest.rdf") || name == QLatin1String("meta.xml")
+            || name.startsWith(QLatin1String("Configurations2/"));
+    };
+
+    for (const bool inlineStrings : {false, true}) {
+        const QString path = folder.filePath(QStringLiteral("kurs.xlsx"));
+        XlsxFixture book(path, inlineStrings);
+        writeCourse(book);
+        if (!book.close())
+            throw OrvaError(QStringLiteral("%1 yazılamadı").arg(path));
+        const QString name = inlineStrings ? QStringLiteral("inline-strings") : QStringLiteral("course");
+        write(QStringLiteral("workbook"), name + QStringLiteral(".xlsx"), fileBytes(path));
+        write(QStringLiteral("workbook"), name + QStringLiteral("-xlsx-parts"),
+              WorkbookParts::join(zipParts(path, unread)));
+        if (!inlineStrings)
+            write(QStringLiteral("zip"), QStringLiteral("course.xlsx"), fileBytes(path));
+    }
+
+    // Excel 97 and Excel 5.0/95 streams, with a shared string table, numbers and formatting.
+    using namespace Biff;
+    const QByteArray cells8 = labelSst(0, 0, 0) + labelSst(1, 1, 1) + number(1, 2, 0, 12345678901.0)
+        + number(1, 3, 0, 45356) + mulBlank(2, 0, 5) + labelSst(3, 27, 2);
+    const QList<QPair<QByteArray, QByteArray>> biff8 = {
+        {"Workbook", workbook(0x0600, sst(3, {"Ad Soyad", "Ali Veli", "AB"}), cells8)}};
+    const QByteArray cells5 = label5(1, 1, 0, "\xdd\xfer\xfd") + rstring5(1, 2, "Kaya") + number(1, 3, 0, 2.5);
+    const QList<QPair<QByteArray, QByteArray>> biff5 = {{"Book", workbook(0x0500, {}, cells5)}};
+    for (const auto &[name, streams] :
+         {std::pair {QStringLiteral("biff8.xls"), biff8}, std::pair {QStringLiteral("biff5.xls"), biff5}}) {
+        const QString path = folder.filePath(name);
+        if (!writeCompound(path, streams))
+            throw OrvaError(QStringLiteral("%1 yazılamadı").arg(path));
+        write(QStringLiteral("workbook"), name, fileBytes(path));
+    }
+
+    // What the readers' tests keep from real writers: an xls by xlwt, an ods by LibreOffice.
+    const QDir fixtures(QStringLiteral(ORVA_SOURCE_DIR "/workbooks/tests/fixtures"));
+    write(QStringLiteral("workbook"), QStringLiteral("formul.xls"),
+          fileBytes(fixtures.filePath(QStringLiteral("formul.xls"))));
+    const QString ods = fixtures.filePath(QStringLiteral("ornek.ods"));
+    write(QStringLiteral("workbook"), QStringLiteral("ornek.ods"), fileBytes(ods));
+    write(QStringLiteral("workbook"), QStringLiteral("ornek-ods-parts"), WorkbookParts::join(zipParts(ods, unread)));
+
+    // A hand-made ods of the shapes the reader's tests use: repeated rows and columns, spaces
+    // by count, dates, a covered cell.
+    write(QStringLiteral("workbook"), QStringLiteral("repeats-ods-parts"),
+          WorkbookParts::join(
+              {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+               {QStringLiteral("content.xml"),
+                "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+                "<table:table table:name=\"A\"><table:table-column table:number-columns-repeated=\"3\"/>"
+                "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                "table:number-columns-repeated=\"2\" office:value-type=\"string\"><text:p>a<text:s "
+                "text:c=\"3\"/>b</text:p></table:table-cell></table:table-row><table:table-row><table:table-cell "
+                "office:value-type=\"date\" office:date-value=\"2024-03-05T14:30:00\"/><table:covered-table-cell/>"
+                "<table:table-cell office:value-type=\"float\" office:value=\"12345678901\"/></table:table-row>"
+                "</table:table></office:spreadsheet></office:body></office:document-content>"}}));
+
+    // Zip packages: deflated as writers make them, stored as the harness makes them.
+    const QList<QPair<QString, QByteArray>> xlsx = minimalXlsx(
+        "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row></sheetData>"
+        "</worksheet>");
+    const QString deflated = folder.filePath(QStringLiteral("deflated.zip"));
+    const QString stored = folder.filePath(QStringLiteral("stored.zip"));
+    if (!writeZip(deflated, xlsx) || !WorkbookParts::writeZip(stored, xlsx))
+        throw OrvaError(QStringLiteral("zip yazılamadı"));
+    write(QStringLiteral("zip"), QStringLiteral("deflated.zip"), fileBytes(deflated));
+    write(QStringLiteral("zip"), QStringLiteral("stored.zip"), fileBytes(stored));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -322,6 +463,7 @@ int main(int argc, char **argv)
         pictures();
         columnMappings(scratch.path());
         settingsFiles();
+        workbooks(scratch.path());
     } catch (const OrvaError &error) {
         std::fprintf(stderr, "orva_fuzz_seeds: %s\n", qPrintable(error.message()));
         return 1;
