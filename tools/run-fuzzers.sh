@@ -35,7 +35,11 @@ run_one() {
                  -artifact_prefix="$findings/$name-")
   [ -f "$root/fuzz/dict/$name.dict" ] && options+=(-dict="$root/fuzz/dict/$name.dict")
   mkdir -p "$work/$name"
-  "$root/tools/with-sanitizers.sh" "$build/fuzz/fuzz_$name" "${options[@]}" \
+  # The workbook harness reaches libgsf, whose known leak (tools/sanitizers/lsan.supp) is matched
+  # by its function name only with full stacks at allocation.
+  local unwind=
+  [ "$name" = workbook ] && unwind=fast_unwind_on_malloc=0
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$unwind" "$root/tools/with-sanitizers.sh" "$build/fuzz/fuzz_$name" "${options[@]}" \
     "$work/$name" "$root/fuzz/corpus/$name" >"$work/$name.log" 2>&1
 }
 
