@@ -53,24 +53,24 @@ void appendDigits(QByteArray &out, int value, int width)
     out.append(digits, width);
 }
 
-void appendValue(QByteArray &out, TraineeTable::FieldType type, const QVariant &value)
+void appendValue(QByteArray &out, const TraineeTable::FieldInfo &info, const TraineeTable::Record &record)
 {
-    if (!value.isValid()) {
+    if (record.isNull(info.field)) {
         out += "null";
         return;
     }
-    switch (type) {
+    switch (info.type) {
     case TraineeTable::FieldType::Integer:
-        out += QByteArray::number(value.toLongLong());
+        out += QByteArray::number(record.integer(info.field));
         break;
     case TraineeTable::FieldType::Boolean:
-        out += value.toBool() ? "true" : "false";
+        out += record.boolean(info.field) ? "true" : "false";
         break;
     case TraineeTable::FieldType::Picture:
-        out += QByteArray::number(value.toByteArray().size());
+        out += QByteArray::number(record.picture(info.field).size());
         break;
     case TraineeTable::FieldType::Date: {
-        const QDate date = value.toDate();
+        const QDate date = record.date(info.field);
         // Four-digit years as ISO 8601 writes them; the rare year outside that range in Qt's form.
         if (date.year() >= 0 && date.year() <= 9999) {
             out += '"';
@@ -85,7 +85,7 @@ void appendValue(QByteArray &out, TraineeTable::FieldType type, const QVariant &
         break;
     }
     case TraineeTable::FieldType::Text:
-        appendString(out, value.toString());
+        appendString(out, record.text(info.field));
         break;
     }
 }
@@ -100,13 +100,14 @@ void write(const TraineeTable &table, const std::function<void(const QByteArray 
     out.reserve(piece + 4096);
     for (int row = 0; row < table.rowCount(); ++row) {
         out += row == 0 ? "\n  {" : ",\n  {";
+        const TraineeTable::Record &record = table.record(row);
         for (const TraineeTable::FieldInfo &info : TraineeTable::fields()) {
             if (info.field != TraineeTable::SIRA)
                 out += ", ";
             out += '"';
             out += info.name;
             out += "\": ";
-            appendValue(out, info.type, table.value(row, info.field));
+            appendValue(out, info, record);
         }
         out += '}';
         if (out.size() >= piece) {
