@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A forward pull scanner for the large XML parts of workbooks (a worksheet, its shared strings),
+// read chunk by chunk from a source: elements with their attributes, and character data with
+// its entities resolved. It checks what the structure needs (tags that close in order, one root
+// element, nothing but markup around it, entity and character references) and is bounded: a
+// buffer of a chunk plus the longest tag allowed, a nesting depth, no document type
+// declarations (package parts may not carry one), so no entity can expand.
+//
+// Element names are matched by local name, as written after any prefix ("x:row" is "row"), as
+// the readers of these parts do; namespaces themselves are not resolved. Text is taken as UTF-8
+// (UTF-16 and Latin-1 documents are converted as they are read); a byte that is no UTF-8 reads
+// as a replacement character when the text is converted, as elsewhere in the readers.
+class XmlScanner
+{
+public:
+    // Fills BUFFER with up to SIZE bytes of the document; returns how many, 0 at its end. A read
+    // error is thrown by the source.
+    using Source = std::function<qint64(char *buffer, qint64 size)>;
+
+    // Malformed XML or a limit passed: what, and the line where it was met.
+    struct Error
+    {
+        QString what;
+        qint64 line;
+    };
+
+    static constexpr qsizetype chunkSize = 256 * 1024;
+    static constexpr qsizetype maxMarkup = 1024 * 1024; // one tag with its attributes
+    static constexpr int maxDepth = 256;
+
+    enum class Token { StartElement, EndElement, Text, EndOfDocument };
+
+    explicit XmlScanner(Source source);
+    ~XmlScanner();
+    XmlScanner(const XmlScanner &) = delete;
+    XmlScanner &operator=(const XmlScanner &) = delete;
+
+    // The next token. Throws Error for XML that is not well formed or passes a limit. An empty
+    // element gives a StartElement and then its EndElement. Text may come in several pieces.
+    Token next();
+
+    // StartElement, EndElement: the element's name after any prefix.
+    QByteArrayView localName() const { return m_localName; }
+    // StartElement: an attribute's value by local name, entities resolved; false when absent.
+    // The view lasts until the next call.
+    bool attribute(QByteArrayView localName, QByteArrayView &value);
+    // Text: appends this piece of character data to OUT, references resolved and line ends as
+    // XML reads them (CR LF and a lone CR as LF).
+    void appendText(std::string &out);
+
+    // The line of the token last returned, from 1.
+    qint64 lineNumber() const;
+
+private:
+    struct Attribute
+    {
+        QByteArrayView name; // local
+        QByteArrayView value; // as written
+    };
+
+    bool ensure(qsizetype count);
+    void compact();
+    [[noreturn]] void fail(const QString &what) const;
+    void detectEncoding();
+    Token startTag();
+    Token endTag();
+    // Scan character data; false when the piece is not handed out.
+    bool text();
+    bool cdata();
+    void skipPast(QByteArrayView terminator, const QString &what);
+    bool parseStartTag(qsizetype &length);
+    void pushName(QByteArrayView name);
+    void resolve(QByteArrayView raw, std::string &out, bool attribute);
+
+    Source m_source;
+    class Transcoder;
+    std::unique_ptr<Transcoder> m_transcoder;
+    std::vector<char> m_buffer;
+    qsizetype m_pos = 0; // the next byte to scan
+    qsizetype m_end = 0; // bytes in the buffer
+    qsizetype m_tokenStart = 0;
+    bool m_eof = false;
+    qint64 m_linesBefore = 0; // line ends in the bytes already dropped from the buffer
+
+    QByteArrayView m_localName;
+    std::vector<Attribute> m_attributes;
+    std::string m_attributeValue;
+    QByteArrayView m_text;
+    bool m_textIsCdata = false;
+    bool m_afterCr = false; // the last text piece ended in a CR
+    bool m_inCdata = false;
+    bool m_pendingEnd = false;
+
+    std::string m_names; // the open elements' qualified names, one after another
+    std::vector<qsizetype> m_nameStarts;
+    bool m_rootSeen = false;
+};
