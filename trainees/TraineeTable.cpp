@@ -342,7 +342,7 @@ void TraineeTable::appendRecords(std::vector<Record> &records)
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(records.size()) - 1);
     for (Record &record : records)
-        m_rows.push_back(std::move(record));
+        m_rows.emplace_back() = std::move(record);
     endInsertRows();
     records.clear();
     setCurrentRow(int(m_rows.size()) - 1);

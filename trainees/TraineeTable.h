@@ -7,8 +7,8 @@
 #include <QVariant>
 
 #include <array>
-#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -157,7 +157,31 @@ Q_SIGNALS:
 private:
     void checkRow(int row, const char *operation) const;
 
-    // Rows never move as the table grows: a long import appends without copying what it holds.
-    std::deque<Record> m_rows;
+    // Rows in blocks that never move as the table grows: a long import appends without copying
+    // what it holds, and without an allocation per row.
+    class Rows
+    {
+    public:
+        size_t size() const { return m_size; }
+        Record &operator[](size_t row) { return m_blocks[row / blockRows][row % blockRows]; }
+        const Record &operator[](size_t row) const { return m_blocks[row / blockRows][row % blockRows]; }
+        Record &emplace_back()
+        {
+            if (m_size == m_blocks.size() * blockRows)
+                m_blocks.push_back(std::make_unique<Record[]>(blockRows));
+            return (*this)[m_size++];
+        }
+        void clear()
+        {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr size_t blockRows = 256;
+        std::vector<std::unique_ptr<Record[]>> m_blocks;
+        size_t m_size = 0;
+    };
+    Rows m_rows;
     int m_currentRow = -1;
 };

@@ -61,7 +61,7 @@ struct Record
 {
     quint16 type = 0;
     qint64 offset = 0; // of its header in the stream, for messages
-    QByteArray body;
+    QByteArrayView body; // in the stream's buffer, until the next record is read
 };
 
 // Strings of Excel 5.0/95 files: bytes in the workbook's Windows code page.
@@ -138,7 +138,7 @@ private:
 class Bytes
 {
 public:
-    explicit Bytes(const QByteArray &data, int position = 0)
+    explicit Bytes(QByteArrayView data, int position = 0)
         : m_data(data)
         , m_position(position)
     { }
@@ -158,7 +158,7 @@ public:
     {
         if (n < 0 || n > remaining())
             throw ShortRecord();
-        const char *at = m_data.constData() + m_position;
+        const char *at = m_data.data() + m_position;
         m_position += n;
         return at;
     }
@@ -202,7 +202,7 @@ public:
     }
 
 private:
-    const QByteArray &m_data;
+    QByteArrayView m_data;
     int m_position;
 };
 
@@ -418,7 +418,7 @@ public:
         m_globals.lastRecord.offset = offset;
         if (!fill(4 + length))
             m_globals.failDamaged(QStringLiteral("konum %1'deki kayıt dosyanın sonunda kesilmiş").arg(offset));
-        record.body = QByteArray(m_buffer.constData() + m_at + 4, length);
+        record.body = QByteArrayView(m_buffer.constData() + m_at + 4, length);
         m_at += 4 + length;
         m_position += 4 + length;
         return true;
@@ -812,7 +812,7 @@ private:
         while (!ended && records.next(record)) {
             Bytes bytes(record.body);
             if (record.type == CONTINUE && inSst) {
-                sst.append(record.body);
+                sst.append(record.body.toByteArray());
                 continue;
             }
             inSst = false;
@@ -850,7 +850,7 @@ private:
                 break;
             case SST:
                 if (m_globals.biff8) {
-                    sst.append(record.body);
+                    sst.append(record.body.toByteArray());
                     inSst = true;
                 }
                 break;

@@ -84,13 +84,21 @@ CellKind kindOf(bool given, QByteArrayView type)
 {
     if (!given)
         return CellKind::Number;
-    return type == "s"        ? CellKind::Shared
-        : type == "inlineStr" ? CellKind::Inline
-        : type == "str"       ? CellKind::String
-        : type == "b"         ? CellKind::Boolean
-        : type == "e"         ? CellKind::Error
-        : type == "d"         ? CellKind::IsoDate
-                              : CellKind::Number;
+    if (type.size() == 1) {
+        switch (type[0]) {
+        case 's':
+            return CellKind::Shared;
+        case 'b':
+            return CellKind::Boolean;
+        case 'e':
+            return CellKind::Error;
+        case 'd':
+            return CellKind::IsoDate;
+        default:
+            return CellKind::Number;
+        }
+    }
+    return type == "inlineStr" ? CellKind::Inline : type == "str" ? CellKind::String : CellKind::Number;
 }
 
 // The elements the readers act on, told apart once per tag.

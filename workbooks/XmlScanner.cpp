@@ -16,20 +16,90 @@ constexpr std::array<bool, 256> nameEnds = [] {
     return table;
 }();
 
+// Bytes that make an attribute value need more than a copy: references, white space that reads
+// as a space, and the '<' that may not stand there.
+constexpr std::array<bool, 256> valueSpecials = [] {
+    std::array<bool, 256> table {};
+    for (const unsigned char c : {'&', '<', '\t', '\r', '\n'})
+        table[c] = true;
+    return table;
+}();
+
+// The first BYTE from P on, or END: short runs, the usual case in these parts, without a call.
+const char *find(const char *p, const char *end, char byte)
+{
+    for (const char *stop = std::min(end, p + 32); p < stop; ++p) {
+        if (*p == byte)
+            return p;
+    }
+    if (p == end)
+        return end;
+    const void *found = std::memchr(p, byte, size_t(end - p));
+    return found ? static_cast<const char *>(found) : end;
+}
+
 bool isNameByte(char c)
 {
     return !nameEnds[static_cast<unsigned char>(c)];
 }
 
+constexpr std::array<bool, 256> spaces = [] {
+    std::array<bool, 256> table {};
+    for (const unsigned char c : {' ', '\t', '\r', '\n'})
+        table[c] = true;
+    return table;
+}();
+
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return spaces[static_cast<unsigned char>(c)];
+}
+
+// What ends a plain run of character data or of an attribute value when resolving them.
+constexpr std::array<bool, 256> textSpecials = [] {
+    std::array<bool, 256> table {};
+    for (const unsigned char c : {'&', '\r'})
+        table[c] = true;
+    return table;
+}();
+
+// Names are short: compared here without a call into the library for each.
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether a qualified NAME has the local part LOCAL: "r", "x:r".
+bool hasLocalName(QByteArrayView name, QByteArrayView local)
+{
+    const qsizetype prefix = name.size() - local.size();
+    if (prefix < 0 || (prefix > 0 && name[prefix - 1] != ':'))
+        return false;
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        if (name[prefix + i] != local[i])
+            return false;
+    }
+    // A prefix holds no colon of its own: "a:b:r" has the local part "b:r".
+    for (qsizetype i = 0; i + 1 < prefix; ++i) {
+        if (name[i] == ':')
+            return false;
+    }
+    return true;
 }
 
 QByteArrayView localPart(QByteArrayView name)
 {
-    const qsizetype colon = name.lastIndexOf(':');
-    return colon < 0 ? name : name.sliced(colon + 1);
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (name[i] == ':')
+            return name.sliced(i + 1);
+    }
+    return name;
 }
 
 qint64 lineEnds(const char *from, const char *to)
@@ -122,8 +192,10 @@ private:
 
 XmlScanner::XmlScanner(Source source)
     : m_source(std::move(source))
+    , m_nameStarts(size_t(maxDepth))
 {
     m_buffer.resize(size_t(2 * chunkSize));
+    m_names.resize(4096);
     detectEncoding();
 }
 
@@ -151,10 +223,8 @@ void XmlScanner::compact()
     m_pos = 0;
 }
 
-bool XmlScanner::ensure(qsizetype count)
+bool XmlScanner::refill(qsizetype count)
 {
-    if (m_end - m_pos >= count)
-        return true;
     compact();
     while (m_end < count && !m_eof) {
         if (qsizetype(m_buffer.size()) - m_end < chunkSize)
@@ -230,9 +300,8 @@ XmlScanner::Token XmlScanner::next()
             continue;
         }
         if (m_pos == m_end && !ensure(1)) {
-            if (!m_nameStarts.empty())
-                fail(QStringLiteral("belge yarıda kesilmiş, <%1> öğesi kapanmamış")
-                         .arg(QString::fromUtf8(QByteArrayView(m_names).sliced(m_nameStarts.back()))));
+            if (m_depth > 0)
+                fail(QStringLiteral("belge yarıda kesilmiş, <%1> öğesi kapanmamış").arg(QString::fromUtf8(openName())));
             if (!m_rootSeen)
                 fail(QStringLiteral("belgede hiç öğe yok"));
             return Token::EndOfDocument;
@@ -261,7 +330,7 @@ XmlScanner::Token XmlScanner::next()
                 continue;
             }
             if (opens("<![CDATA[")) {
-                if (m_nameStarts.empty())
+                if (m_depth == 0)
                     fail(QStringLiteral("kök öğenin dışında bir CDATA bölümü"));
                 m_pos += 9;
                 m_inCdata = true;
@@ -303,8 +372,8 @@ bool XmlScanner::text()
     const char *data = m_buffer.data();
     qsizetype end = m_end;
     bool cut = false;
-    if (const void *open = std::memchr(data + m_pos, '<', size_t(m_end - m_pos))) {
-        end = static_cast<const char *>(open) - data;
+    if (const char *open = find(data + m_pos, data + m_end, '<'); open != data + m_end) {
+        end = open - data;
     } else if (!m_eof) {
         // The text runs on past the buffer: this piece ends where it is, but never inside a
         // reference, which waits for the next piece whole.
@@ -325,7 +394,7 @@ bool XmlScanner::text()
     const bool continues = m_afterCr;
     m_afterCr = cut && data[end - 1] == '\r';
     m_pos = end;
-    if (m_nameStarts.empty()) {
+    if (m_depth == 0) {
         if (!std::all_of(m_text.begin(), m_text.end(), isSpace))
             fail(m_rootSeen ? QStringLiteral("kök öğeden sonra metin") : QStringLiteral("kök öğeden önce metin"));
         return false; // nothing to hand out
@@ -380,7 +449,7 @@ bool XmlScanner::parseStartTag(qsizetype &length)
     if (p == nameStart)
         fail(QStringLiteral("geçersiz etiket"));
     const QByteArrayView name(nameStart, p - nameStart);
-    m_attributes.clear();
+    size_t attributes = 0; // counted here, stored in m_attributeCount once the tag is whole
     bool empty = false;
     for (;;) {
         const char *space = p;
@@ -422,18 +491,26 @@ bool XmlScanner::parseStartTag(qsizetype &length)
         if (quote != '"' && quote != '\'')
             fail(QStringLiteral("<%1> etiketinde tırnaksız öznitelik değeri").arg(QString::fromUtf8(name)));
         ++p;
-        const void *close = std::memchr(p, quote, size_t(end - p));
-        if (!close)
+        const char *valueStart = p;
+        bool plain = true;
+        while (p < end && *p != quote) {
+            plain = plain && !valueSpecials[static_cast<unsigned char>(*p)];
+            ++p;
+        }
+        if (p == end)
             return false;
-        const QByteArrayView value(p, static_cast<const char *>(close) - p);
-        if (value.contains('<'))
+        const QByteArrayView value(valueStart, p - valueStart);
+        if (!plain && value.contains('<'))
             fail(QStringLiteral("<%1> etiketinde öznitelik değerinde '<'").arg(QString::fromUtf8(name)));
-        m_attributes.push_back({localPart(attributeName), value});
-        p = static_cast<const char *>(close) + 1;
+        if (attributes == m_attributes.size())
+            m_attributes.resize(attributes * 2 + 8);
+        m_attributes[attributes++] = {attributeName, value, plain};
+        ++p;
     }
     length = p - begin;
+    m_attributeCount = attributes;
     m_localName = localPart(name);
-    if (m_nameStarts.empty() && m_rootSeen)
+    if (m_depth == 0 && m_rootSeen)
         fail(QStringLiteral("kök öğeden sonra ikinci bir öğe"));
     m_rootSeen = true;
     if (empty)
@@ -443,12 +520,23 @@ bool XmlScanner::parseStartTag(qsizetype &length)
     return true;
 }
 
+QByteArrayView XmlScanner::openName() const
+{
+    const qsizetype start = m_nameStarts[size_t(m_depth - 1)];
+    return QByteArrayView(m_names.data() + start, m_namesEnd - start);
+}
+
 void XmlScanner::pushName(QByteArrayView name)
 {
-    if (int(m_nameStarts.size()) >= maxDepth)
+    if (m_depth >= maxDepth)
         fail(QStringLiteral("öğeler %1 kattan derin iç içe").arg(maxDepth));
-    m_nameStarts.push_back(qsizetype(m_names.size()));
-    m_names.append(name.data(), size_t(name.size()));
+    if (m_namesEnd + name.size() > qsizetype(m_names.size()))
+        m_names.resize(size_t(2 * (m_namesEnd + name.size())));
+    m_nameStarts[size_t(m_depth++)] = m_namesEnd;
+    char *to = m_names.data() + m_namesEnd;
+    for (const char c : name)
+        *to++ = c;
+    m_namesEnd += name.size();
 }
 
 XmlScanner::Token XmlScanner::startTag()
@@ -485,15 +573,14 @@ XmlScanner::Token XmlScanner::endTag()
         }
         if (name.isEmpty() || *p != '>')
             fail(QStringLiteral("geçersiz kapanış etiketi"));
-        if (m_nameStarts.empty())
+        if (m_depth == 0)
             fail(QStringLiteral("</%1> açılmamış bir öğeyi kapatıyor").arg(QString::fromUtf8(name)));
-        const QByteArrayView open = QByteArrayView(m_names).sliced(m_nameStarts.back());
-        if (open != name)
+        const QByteArrayView open = openName();
+        if (!sameName(open, name))
             fail(
                 QStringLiteral("<%1> öğesi </%2> ile kapanıyor").arg(QString::fromUtf8(open), QString::fromUtf8(name)));
         m_localName = localPart(name);
-        m_names.resize(size_t(m_nameStarts.back()));
-        m_nameStarts.pop_back();
+        m_namesEnd = m_nameStarts[size_t(--m_depth)];
         m_pos += p + 1 - begin;
         m_afterCr = false;
         return Token::EndElement;
@@ -502,17 +589,15 @@ XmlScanner::Token XmlScanner::endTag()
 
 bool XmlScanner::attribute(QByteArrayView localName, QByteArrayView &value)
 {
-    for (const Attribute &attribute : m_attributes) {
-        if (attribute.name != localName)
+    for (size_t i = 0; i < m_attributeCount; ++i) {
+        const Attribute &attribute = m_attributes[i];
+        if (!hasLocalName(attribute.name, localName))
             continue;
-        const QByteArrayView raw = attribute.value;
-        const bool plain = std::none_of(raw.begin(), raw.end(),
-                                        [](char c) { return c == '&' || c == '\t' || c == '\n' || c == '\r'; });
-        if (plain) {
-            value = raw;
+        if (attribute.plain) {
+            value = attribute.value;
         } else {
             m_attributeValue.clear();
-            resolve(raw, m_attributeValue, true);
+            resolve(attribute.value, m_attributeValue, true);
             value = QByteArrayView(m_attributeValue.data(), qsizetype(m_attributeValue.size()));
         }
         return true;
@@ -544,8 +629,13 @@ void XmlScanner::resolve(QByteArrayView raw, std::string &out, bool attribute)
     const char *end = raw.end();
     while (p < end) {
         const char *run = p;
-        while (p < end && *p != '&' && *p != '\r' && !(attribute && (*p == '\t' || *p == '\n')))
-            ++p;
+        if (attribute) {
+            while (p < end && *p != '&' && *p != '\r' && *p != '\t' && *p != '\n')
+                ++p;
+        } else {
+            while (p < end && !textSpecials[static_cast<unsigned char>(*p)])
+                ++p;
+        }
         out.append(run, size_t(p - run));
         if (p == end)
             break;

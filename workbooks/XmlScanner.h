@@ -65,9 +65,13 @@ private:
     {
         QByteArrayView name; // local
         QByteArrayView value; // as written
+        bool plain; // no reference or white space to resolve
     };
 
-    bool ensure(qsizetype count);
+    // Makes COUNT bytes from the scan position available; false at the document's end.
+    bool ensure(qsizetype count) { return m_end - m_pos >= count || refill(count); }
+    bool refill(qsizetype count);
+    QByteArrayView openName() const; // of the innermost open element
     void compact();
     [[noreturn]] void fail(const QString &what) const;
     void detectEncoding();
@@ -92,7 +96,8 @@ private:
     qint64 m_linesBefore = 0; // line ends in the bytes already dropped from the buffer
 
     QByteArrayView m_localName;
-    std::vector<Attribute> m_attributes;
+    std::vector<Attribute> m_attributes; // the first m_attributeCount are the tag's
+    size_t m_attributeCount = 0;
     std::string m_attributeValue;
     QByteArrayView m_text;
     bool m_textIsCdata = false;
@@ -100,7 +105,9 @@ private:
     bool m_inCdata = false;
     bool m_pendingEnd = false;
 
-    std::string m_names; // the open elements' qualified names, one after another
-    std::vector<qsizetype> m_nameStarts;
+    std::vector<char> m_names; // the open elements' qualified names, one after another
+    qsizetype m_namesEnd = 0;
+    std::vector<qsizetype> m_nameStarts; // maxDepth of them
+    int m_depth = 0;
     bool m_rootSeen = false;
 };
