@@ -69,17 +69,6 @@ private:
     QList<QByteArray> m_wanted;
 };
 
-// A device's bytes as the scanner reads them; a read error is thrown as the device words it.
-XmlScanner::Source sourceOf(std::shared_ptr<QIODevice> device)
-{
-    return [device](char *buffer, qint64 size) {
-        const qint64 got = device->read(buffer, size);
-        if (got < 0)
-            throw OrvaError(device->errorString());
-        return got;
-    };
-}
-
 class XlsxWorkbook : public Workbook
 {
 public:
@@ -91,8 +80,8 @@ public:
             if (!m_sharedStringsRead) {
                 m_sharedStringsRead = true;
                 if (!m_sharedStringsPart.isEmpty() && m_archive->contains(m_sharedStringsPart))
-                    m_sharedStrings = readXlsxSharedStrings(sourceOf(m_archive->open(m_sharedStringsPart)), path(),
-                                                            m_sharedStringsPart);
+                    m_sharedStrings =
+                        readXlsxSharedStrings(m_archive->reader(m_sharedStringsPart), path(), m_sharedStringsPart);
             }
             return m_sharedStrings;
         };
@@ -110,7 +99,7 @@ protected:
         if (sheet == Sheet::Active && m_activeSheet.isEmpty())
             fail(QStringLiteral("etkin sayfa bir çalışma sayfası değil."));
         const QString &part = sheet == Sheet::First ? m_firstSheet : m_activeSheet;
-        return readXlsxSheet(m_context, sourceOf(m_archive->open(part)), part,
+        return readXlsxSheet(m_context, m_archive->reader(part), part,
                              part.compare(m_firstSheet, Qt::CaseInsensitive) == 0);
     }
 

@@ -63,18 +63,6 @@ constexpr std::array<bool, 256> textSpecials = [] {
     return table;
 }();
 
-// Names are short: compared here without a call into the library for each.
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 // Whether a qualified NAME has the local part LOCAL: "r", "x:r".
 bool hasLocalName(QByteArrayView name, QByteArrayView local)
 {
@@ -91,6 +79,12 @@ bool hasLocalName(QByteArrayView name, QByteArrayView local)
             return false;
     }
     return true;
+}
+
+// The prefix of NAME before its LOCAL part and the colon; empty for none.
+QByteArrayView prefixOf(QByteArrayView name, QByteArrayView local)
+{
+    return local.size() < name.size() ? name.first(name.size() - local.size() - 1) : QByteArrayView();
 }
 
 QByteArrayView localPart(QByteArrayView name)
@@ -193,6 +187,7 @@ private:
 XmlScanner::XmlScanner(Source source)
     : m_source(std::move(source))
     , m_nameStarts(size_t(maxDepth))
+    , m_bindingMarks(size_t(maxDepth))
 {
     m_buffer.resize(size_t(2 * chunkSize));
     m_names.resize(4096);
@@ -290,6 +285,8 @@ XmlScanner::Token XmlScanner::next()
 {
     if (m_pendingEnd) {
         m_pendingEnd = false;
+        if (!m_namespaces.empty())
+            unbindNamespaces(m_pendingMark);
         return Token::EndElement;
     }
     for (;;) {
@@ -513,6 +510,15 @@ bool XmlScanner::parseStartTag(qsizetype &length)
     if (m_depth == 0 && m_rootSeen)
         fail(QStringLiteral("kök öğeden sonra ikinci bir öğe"));
     m_rootSeen = true;
+    if (!m_namespaces.empty()) {
+        const qsizetype mark = qsizetype(m_bindings.size());
+        bindNamespaces();
+        m_namespace = resolvePrefix(prefixOf(name, m_localName));
+        if (empty)
+            m_pendingMark = mark;
+        else
+            m_bindingMarks[size_t(m_depth)] = mark;
+    }
     if (empty)
         m_pendingEnd = true;
     else
@@ -576,11 +582,15 @@ XmlScanner::Token XmlScanner::endTag()
         if (m_depth == 0)
             fail(QStringLiteral("</%1> açılmamış bir öğeyi kapatıyor").arg(QString::fromUtf8(name)));
         const QByteArrayView open = openName();
-        if (!sameName(open, name))
+        if (!XmlScanner::same(open, name))
             fail(
                 QStringLiteral("<%1> öğesi </%2> ile kapanıyor").arg(QString::fromUtf8(open), QString::fromUtf8(name)));
         m_localName = localPart(name);
         m_namesEnd = m_nameStarts[size_t(--m_depth)];
+        if (!m_namespaces.empty()) {
+            m_namespace = resolvePrefix(prefixOf(name, m_localName));
+            unbindNamespaces(m_bindingMarks[size_t(m_depth)]);
+        }
         m_pos += p + 1 - begin;
         m_afterCr = false;
         return Token::EndElement;
@@ -700,4 +710,97 @@ void XmlScanner::resolve(QByteArrayView raw, std::string &out, bool attribute)
                      .arg(QString::fromUtf8(reference.first(std::min<qsizetype>(reference.size(), 20)))));
         }
     }
+}
+
+int XmlScanner::registerNamespace(QByteArrayView uri)
+{
+    m_namespaces.push_back(uri.toByteArray());
+    return int(m_namespaces.size());
+}
+
+// The element's xmlns declarations come into scope with it.
+void XmlScanner::bindNamespaces()
+{
+    for (size_t i = 0; i < m_attributeCount; ++i) {
+        const QByteArrayView name = m_attributes[i].name;
+        if (!name.startsWith("xmlns") || (name.size() > 5 && name[5] != ':'))
+            continue;
+        const QByteArrayView prefix = name.size() > 5 ? name.sliced(6) : QByteArrayView();
+        const QByteArrayView uri = attributeValue(qsizetype(i));
+        int id = 0;
+        for (size_t known = 0; known < m_namespaces.size(); ++known) {
+            if (XmlScanner::same(m_namespaces[known], uri))
+                id = int(known) + 1;
+        }
+        if (m_bindings.size() >= size_t(maxBindings))
+            fail(QStringLiteral("%1'den çok ad alanı bildirimi").arg(maxBindings));
+        // The prefix is kept apart from the buffer, which moves on.
+        m_bindings.push_back({qsizetype(m_prefixes.size()), prefix.size(), id});
+        m_prefixes.append(prefix.data(), size_t(prefix.size()));
+        m_cachedId = -1;
+    }
+}
+
+void XmlScanner::unbindNamespaces(qsizetype mark)
+{
+    if (qsizetype(m_bindings.size()) == mark)
+        return;
+    m_prefixes.resize(size_t(m_bindings[size_t(mark)].prefixStart));
+    m_bindings.resize(size_t(mark));
+    m_cachedId = -1;
+}
+
+int XmlScanner::resolvePrefix(QByteArrayView prefix)
+{
+    if (m_cachedId >= 0 && XmlScanner::same(m_cachedPrefix, prefix))
+        return m_cachedId;
+    for (auto binding = m_bindings.rbegin(); binding != m_bindings.rend(); ++binding) {
+        const QByteArrayView bound(m_prefixes.data() + binding->prefixStart, binding->prefixSize);
+        if (XmlScanner::same(bound, prefix)) {
+            m_cachedPrefix = bound;
+            m_cachedId = binding->id;
+            return binding->id;
+        }
+    }
+    // The prefixes xml and xmlns are bound by definition; no default namespace means none.
+    if (prefix.isEmpty() || prefix == "xml" || prefix == "xmlns")
+        return 0;
+    fail(QStringLiteral("'%1' önekinin ad alanı bildirilmemiş")
+             .arg(QString::fromUtf8(prefix.first(std::min<qsizetype>(prefix.size(), 40)))));
+}
+
+QByteArrayView XmlScanner::attributeLocalName(qsizetype index) const
+{
+    return localPart(m_attributes[size_t(index)].name);
+}
+
+int XmlScanner::attributeNamespace(qsizetype index)
+{
+    const QByteArrayView name = m_attributes[size_t(index)].name;
+    const QByteArrayView local = localPart(name);
+    if (local.size() == name.size())
+        return 0;
+    return resolvePrefix(prefixOf(name, local));
+}
+
+QByteArrayView XmlScanner::attributeValue(qsizetype index)
+{
+    const Attribute &attribute = m_attributes[size_t(index)];
+    if (attribute.plain)
+        return attribute.value;
+    m_attributeValue.clear();
+    resolve(attribute.value, m_attributeValue, true);
+    return QByteArrayView(m_attributeValue.data(), qsizetype(m_attributeValue.size()));
+}
+
+bool XmlScanner::attribute(int namespaceId, QByteArrayView localName, QByteArrayView &value)
+{
+    for (size_t i = 0; i < m_attributeCount; ++i) {
+        if (XmlScanner::same(attributeLocalName(qsizetype(i)), localName)
+            && attributeNamespace(qsizetype(i)) == namespaceId) {
+            value = attributeValue(qsizetype(i));
+            return true;
+        }
+    }
+    return false;
 }

@@ -16,7 +16,10 @@
 // declarations (package parts may not carry one), so no entity can expand.
 //
 // Element names are matched by local name, as written after any prefix ("x:row" is "row"), as
-// the readers of these parts do; namespaces themselves are not resolved. Text is taken as UTF-8
+// the readers of Office Open XML parts do. A reader that tells names apart by namespace
+// (OpenDocument) registers the namespaces it knows and asks for an element's or an attribute's
+// namespace; prefixes are then resolved through the xmlns declarations in scope, and a prefix
+// without one is an error. Text is taken as UTF-8
 // (UTF-16 and Latin-1 documents are converted as they are read); a byte that is no UTF-8 reads
 // as a replacement character when the text is converted, as elsewhere in the readers.
 class XmlScanner
@@ -36,8 +39,21 @@ public:
     static constexpr qsizetype chunkSize = 256 * 1024;
     static constexpr qsizetype maxMarkup = 1024 * 1024; // one tag with its attributes
     static constexpr int maxDepth = 256;
+    static constexpr int maxBindings = 128; // namespace declarations in scope at once
 
     enum class Token { StartElement, EndElement, Text, EndOfDocument };
+
+    // Whether two names are the same bytes; names are short, so without a call into the library.
+    static bool same(QByteArrayView a, QByteArrayView b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
 
     explicit XmlScanner(Source source);
     ~XmlScanner();
@@ -60,6 +76,21 @@ public:
     // The line of the token last returned, from 1.
     qint64 lineNumber() const;
 
+    // Namespaces. A namespace registered before the first token gets an id from 1; 0 stands for
+    // every other namespace and for none. Registering one turns on the resolution of prefixes.
+    int registerNamespace(QByteArrayView uri);
+    // StartElement, EndElement: the element's namespace.
+    int namespaceId() const { return m_namespace; }
+    // StartElement: the attributes, in the order written, xmlns declarations among them.
+    qsizetype attributeCount() const { return qsizetype(m_attributeCount); }
+    QByteArrayView attributeLocalName(qsizetype index) const;
+    // An attribute's namespace: an unprefixed attribute has none (0).
+    int attributeNamespace(qsizetype index);
+    // An attribute's value, entities resolved; the view lasts until the next call.
+    QByteArrayView attributeValue(qsizetype index);
+    // An attribute's value by namespace and local name; false when absent.
+    bool attribute(int namespaceId, QByteArrayView localName, QByteArrayView &value);
+
 private:
     struct Attribute
     {
@@ -72,6 +103,9 @@ private:
     bool ensure(qsizetype count) { return m_end - m_pos >= count || refill(count); }
     bool refill(qsizetype count);
     QByteArrayView openName() const; // of the innermost open element
+    void bindNamespaces();
+    void unbindNamespaces(qsizetype mark);
+    int resolvePrefix(QByteArrayView prefix);
     void compact();
     [[noreturn]] void fail(const QString &what) const;
     void detectEncoding();
@@ -110,4 +144,19 @@ private:
     std::vector<qsizetype> m_nameStarts; // maxDepth of them
     int m_depth = 0;
     bool m_rootSeen = false;
+
+    struct Binding
+    {
+        qsizetype prefixStart; // in m_prefixes
+        qsizetype prefixSize;
+        int id;
+    };
+    std::vector<QByteArray> m_namespaces; // registered, id = index + 1
+    std::string m_prefixes;
+    std::vector<Binding> m_bindings; // in scope, innermost last
+    std::vector<qsizetype> m_bindingMarks; // bindings before each open element's own
+    qsizetype m_pendingMark = 0; // of an empty element, until its end
+    QByteArrayView m_cachedPrefix; // the last prefix resolved, into m_prefixes
+    int m_cachedId = -1; // -1: nothing cached
+    int m_namespace = 0;
 };
