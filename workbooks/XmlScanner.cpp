@@ -154,10 +154,12 @@ public:
         while (qint64(m_pending.size()) - m_at < size && !m_ended) {
             m_raw.resize(size_t(chunkSize));
             const qint64 got = m_source(m_raw.data(), chunkSize);
-            if (got <= 0)
+            if (got <= 0) {
                 m_ended = true;
-            else
+                m_pending += m_highSurrogate.toUtf8(); // a lone half, as the decoder shows it
+            } else {
                 convert(QByteArrayView(m_raw.data(), got));
+            }
         }
         const qint64 count = std::min<qint64>(size, qint64(m_pending.size()) - m_at);
         std::memcpy(buffer, m_pending.data() + m_at, size_t(count));
@@ -172,12 +174,20 @@ public:
 private:
     void convert(QByteArrayView bytes)
     {
-        // A character cut between two chunks waits in the decoder for the rest.
-        m_pending += QString(m_decoder.decode(bytes)).toUtf8();
+        // A character cut between two chunks waits for the rest: its bytes in the decoder, the
+        // first half of a surrogate pair here.
+        QString text = m_highSurrogate + QString(m_decoder.decode(bytes));
+        m_highSurrogate.clear();
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            m_highSurrogate = text.back();
+            text.chop(1);
+        }
+        m_pending += text.toUtf8();
     }
 
     Source m_source;
     QStringDecoder m_decoder;
+    QString m_highSurrogate;
     std::vector<char> m_raw;
     QByteArray m_pending;
     qint64 m_at = 0;
@@ -265,11 +275,13 @@ void XmlScanner::detectEncoding()
             if (rest.startsWith('=')) {
                 const QByteArrayView quoted = rest.sliced(1).trimmed();
                 const qsizetype end = quoted.isEmpty() ? -1 : quoted.sliced(1).indexOf(quoted.front());
-                const QByteArray name = (end < 0 ? QByteArrayView() : quoted.sliced(1, end)).toByteArray().toUpper();
+                const QByteArray written = (end < 0 ? QByteArrayView() : quoted.sliced(1, end)).toByteArray();
+                const QByteArray name = written.toUpper();
                 if (name == "ISO-8859-1" || name == "LATIN1" || name == "LATIN-1" || name == "ISO_8859-1")
                     encoding = QStringConverter::Latin1;
                 else if (name != "UTF-8" && name != "UTF8" && name != "US-ASCII" && name != "ASCII")
-                    fail(QStringLiteral("'%1' karakter kodlaması okunamıyor").arg(QString::fromLatin1(name.left(40))));
+                    fail(QStringLiteral("'%1' karakter kodlaması okunamıyor")
+                             .arg(QString::fromLatin1(written.left(40))));
             }
         }
     }
@@ -358,20 +370,34 @@ void XmlScanner::skipPast(QByteArrayView terminator, const QString &what)
             fail(QStringLiteral("%1 kapanmamış").arg(what));
         // What was searched is dropped but for a terminator's start at the very end.
         m_pos = std::max(from, m_end - (terminator.size() - 1));
-        if (!ensure(m_end - m_pos + 1))
+        if (!more())
             fail(QStringLiteral("%1 kapanmamış").arg(what));
         from = m_pos;
     }
 }
 
+bool XmlScanner::more()
+{
+    const qsizetype had = m_end - m_pos;
+    ensure(had + chunkSize);
+    return m_end - m_pos > had;
+}
+
 bool XmlScanner::text()
 {
-    const char *data = m_buffer.data();
-    qsizetype end = m_end;
-    bool cut = false;
-    if (const char *open = find(data + m_pos, data + m_end, '<'); open != data + m_end) {
-        end = open - data;
-    } else if (!m_eof) {
+    const char *data;
+    qsizetype end;
+    bool cut;
+    for (;;) {
+        data = m_buffer.data();
+        end = m_end;
+        cut = false;
+        if (const char *open = find(data + m_pos, data + m_end, '<'); open != data + m_end) {
+            end = open - data;
+            break;
+        }
+        if (m_eof)
+            break;
         // The text runs on past the buffer: this piece ends where it is, but never inside a
         // reference, which waits for the next piece whole.
         cut = true;
@@ -379,12 +405,11 @@ bool XmlScanner::text()
         const qsizetype ampersand = piece.lastIndexOf('&');
         if (ampersand >= 0 && piece.indexOf(';', ampersand) < 0)
             end = m_pos + ampersand;
-        if (end == m_pos) {
-            if (m_end - m_pos >= maxMarkup)
-                fail(QStringLiteral("bir karakter başvurusu kapanmamış"));
-            ensure(m_end - m_pos + 1);
-            return text();
-        }
+        if (end > m_pos)
+            break;
+        if (m_end - m_pos >= maxMarkup)
+            fail(QStringLiteral("bir karakter başvurusu kapanmamış"));
+        more();
     }
     m_text = QByteArrayView(data + m_pos, end - m_pos);
     m_textIsCdata = false;
@@ -404,24 +429,23 @@ bool XmlScanner::text()
 
 bool XmlScanner::cdata()
 {
-    const char *data = m_buffer.data();
-    const QByteArrayView window(data + m_pos, m_end - m_pos);
-    const qsizetype close = window.indexOf("]]>");
-    qsizetype end;
-    bool cut = false;
-    if (close >= 0) {
-        end = m_pos + close;
-    } else {
-        if (m_eof)
-            fail(QStringLiteral("CDATA bölümü kapanmamış"));
+    const char *data;
+    qsizetype close, end;
+    bool cut;
+    for (;;) {
+        data = m_buffer.data();
+        close = QByteArrayView(data + m_pos, m_end - m_pos).indexOf("]]>");
+        cut = close < 0;
+        if (!cut) {
+            end = m_pos + close;
+            break;
+        }
         // Kept back: a "]]" at the very end may be the start of the closing.
         end = std::max(m_pos, m_end - 2);
-        cut = true;
-        if (end == m_pos) {
-            if (!ensure(m_end - m_pos + 1))
-                fail(QStringLiteral("CDATA bölümü kapanmamış"));
-            return cdata();
-        }
+        if (end > m_pos)
+            break;
+        if (!more())
+            fail(QStringLiteral("CDATA bölümü kapanmamış"));
     }
     m_text = QByteArrayView(data + m_pos, end - m_pos);
     m_textIsCdata = true;
@@ -551,7 +575,7 @@ XmlScanner::Token XmlScanner::startTag()
     while (!parseStartTag(length)) {
         if (m_end - m_pos >= maxMarkup)
             fail(QStringLiteral("bir etiket %1 bayttan uzun").arg(maxMarkup));
-        if (!ensure(m_end - m_pos + 1))
+        if (!more())
             fail(QStringLiteral("belge bir etiketin ortasında bitiyor"));
     }
     m_pos += length;
@@ -573,7 +597,7 @@ XmlScanner::Token XmlScanner::endTag()
         if (p == end) {
             if (m_end - m_pos >= maxMarkup)
                 fail(QStringLiteral("bir etiket %1 bayttan uzun").arg(maxMarkup));
-            if (!ensure(m_end - m_pos + 1))
+            if (!more())
                 fail(QStringLiteral("belge bir etiketin ortasında bitiyor"));
             continue;
         }
@@ -778,7 +802,7 @@ int XmlScanner::attributeNamespace(qsizetype index)
 {
     const QByteArrayView name = m_attributes[size_t(index)].name;
     const QByteArrayView local = localPart(name);
-    if (local.size() == name.size())
+    if (local.size() == name.size() || m_namespaces.empty())
         return 0;
     return resolvePrefix(prefixOf(name, local));
 }

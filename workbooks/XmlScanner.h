@@ -102,6 +102,8 @@ private:
     // Makes COUNT bytes from the scan position available; false at the document's end.
     bool ensure(qsizetype count) { return m_end - m_pos >= count || refill(count); }
     bool refill(qsizetype count);
+    // Reads up to a chunk past what the buffer holds; false when the document has no more.
+    bool more();
     QByteArrayView openName() const; // of the innermost open element
     void bindNamespaces();
     void unbindNamespaces(qsizetype mark);
