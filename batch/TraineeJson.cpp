@@ -66,6 +66,22 @@ void appendString(Output &out, const QString &text)
     char *p = out.room(size_t(count) * 6 + 2);
     *p++ = '"';
     for (qsizetype i = 0; i < count; ++i) {
+        // Four units at a time while they are printable ASCII that needs no escape, most text.
+        while (i + 4 <= count) {
+            quint64 four;
+            std::memcpy(&four, units + i, 8);
+            constexpr quint64 ones = 0x0001000100010001;
+            const quint64 high = ones * 0x8000;
+            const auto hasUnitBelow = [&](quint64 x, quint64 n) { return ((x - ones * n) & ~x & high) != 0; };
+            const auto hasUnit = [&](quint64 n) { return hasUnitBelow(four ^ (ones * n), 1); };
+            if ((four & (ones * 0xFF80)) != 0 || hasUnitBelow(four, 0x20) || hasUnit(u'"') || hasUnit(u'\\'))
+                break;
+            for (int k = 0; k < 4; ++k)
+                *p++ = char(units[i + k]);
+            i += 4;
+        }
+        if (i == count)
+            break;
         const char16_t unit = units[i];
         if (unit < 0x80) {
             if (unit >= 0x20 && unit != u'"' && unit != u'\\') {

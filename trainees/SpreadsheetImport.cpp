@@ -55,14 +55,16 @@ public:
         return true;
     }
 
-    // The cell at ROW, COLUMN; rows are asked for in ascending order.
-    CellValue cell(qint64 row, int column)
+    // The cell at ROW, COLUMN; rows are asked for in ascending order. The value lasts until the
+    // next call.
+    const CellValue &cell(qint64 row, int column)
     {
+        static const CellValue empty;
         dropBefore(row);
         while (!m_ended && (m_window.empty() || m_window.back().lastNumber() < row))
             pull(row);
         if (m_window.empty() || m_window.front().number > row)
-            return {};
+            return empty;
         return m_window.front().cell(column);
     }
 
@@ -110,7 +112,7 @@ public:
 
         TraineeTable::Record &record = m_pending.emplace_back();
         record.setInteger(Field::SIRA, ++m_running);
-        const auto read = [&](int column) {
+        const auto read = [&](int column) -> const CellValue & {
             m_workbook.checkCell(row, column);
             if (activeError)
                 throw *activeError;
@@ -119,7 +121,7 @@ public:
         for (int i = 0; i < 9; ++i) {
             const Field field = textOrDate[i];
             const int column = columnOf(i, m_mapping.columns[i]);
-            const CellValue value = read(column);
+            const CellValue &value = read(column);
             if (TraineeTable::fieldInfo(field).type == TraineeTable::FieldType::Date)
                 storeNumber(record, field, value, row, column);
             else

@@ -77,7 +77,8 @@ struct SheetRow
     std::vector<Cells> cells; // ascending by column, none overlapping
 
     int lastNumber() const { return number + repeat - 1; }
-    CellValue cell(int column) const;
+    // The cell's value; an empty one for a column without. Lasts as long as the row.
+    const CellValue &cell(int column) const;
     // Puts cells that came out of order in order; of cells in the same column the last wins.
     void sortColumns();
 };
