@@ -67,6 +67,8 @@ struct RenderOptions
     Selection selection;
     QString photos; // empty: no photos attached
     AccountSource account;
+    bool check = false; // --check: list what would go wrong, exit 3 if anything, no PDF then
+    int startSlot = 1; // --start-slot: the first sheet's slot where printing starts
 };
 
 struct Invocation

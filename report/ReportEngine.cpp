@@ -3,7 +3,9 @@
 #include "Expression.h"
 #include "OrvaError.h"
 #include "QrEncoder.h"
+#include "TextLayout.h"
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -22,6 +24,7 @@ struct CompiledObject
     const ReportObject *object = nullptr;
     std::vector<BracketText> texts; // text: one; rich text: one per span
     std::optional<Expression> expression; // QR text or picture field
+    QStringList fields; // what it reads, shared by every item it prepares
 };
 
 struct CompiledBand
@@ -68,9 +71,63 @@ CompiledBand compileBand(const DataBand &band, const DataContext &context)
         } catch (const OrvaError &error) {
             throw OrvaError(QStringLiteral("%1: %2").arg(where(band.name, object.name), error.message()));
         }
+        for (const BracketText &text : item.texts) {
+            for (const QString &field : text.fields()) {
+                if (!item.fields.contains(field))
+                    item.fields.append(field);
+            }
+        }
+        if (item.expression)
+            item.fields = item.expression->fields();
         compiled.objects.push_back(std::move(item));
     }
     return compiled;
+}
+
+// A plain text's item: one paragraph per line, so that every line keeps the object's
+// alignment. A text that may shrink is fitted here, once, for every device.
+TextItem textItem(const ReportObject &object, const TextObject &text, QRectF box, const QString &merged)
+{
+    TextItem item;
+    item.objectName = object.name;
+    item.box = box;
+    item.insets = text.insets;
+    item.lineSpacing = text.lineSpacing;
+    item.wordWrap = text.wordWrap;
+    for (const QString &line : merged.split(QLatin1Char('\n'))) {
+        TextParagraph paragraph;
+        paragraph.text = line;
+        paragraph.alignment = text.alignment;
+        paragraph.runs.append({0, int(line.size()), text.font});
+        item.paragraphs.append(paragraph);
+    }
+    if (text.shrink.enabled)
+        TextLayout::shrinkToFit(item, text.shrink.minimumScale);
+    return item;
+}
+
+// A rich text's item, each span's text given by SPANTEXT in order.
+template<typename SpanText>
+TextItem richItem(const ReportObject &object, const RichTextObject &rich, QRectF box, SpanText spanText)
+{
+    TextItem item;
+    item.objectName = object.name;
+    item.box = box;
+    item.insets = rich.insets;
+    item.lineSpacing = rich.lineSpacing;
+    for (const RichParagraph &source : rich.paragraphs) {
+        TextParagraph paragraph;
+        paragraph.alignment = source.alignment;
+        for (const RichSpan &span : source.spans) {
+            const QString value = spanText(span);
+            paragraph.runs.append({int(paragraph.text.size()), int(value.size()), span.font});
+            paragraph.text += value;
+        }
+        item.paragraphs.append(paragraph);
+    }
+    if (rich.shrink.enabled)
+        TextLayout::shrinkToFit(item, rich.shrink.minimumScale);
+    return item;
 }
 
 PageItem prepareObject(const CompiledObject &compiled, QPointF origin, const DataContext &context)
@@ -78,40 +135,14 @@ PageItem prepareObject(const CompiledObject &compiled, QPointF origin, const Dat
     const ReportObject &object = *compiled.object;
     const QRectF box = object.box.translated(origin);
     if (const auto *text = std::get_if<TextObject>(&object.content)) {
-        TextItem item;
-        item.objectName = object.name;
-        item.box = box;
-        item.insets = text->insets;
-        item.lineSpacing = text->lineSpacing;
-        item.wordWrap = text->wordWrap;
-        const QString merged = compiled.texts.front().evaluate(context, text->dateFormat);
-        // One paragraph per line, so that every line keeps the object's alignment.
-        for (const QString &line : merged.split(QLatin1Char('\n'))) {
-            TextParagraph paragraph;
-            paragraph.text = line;
-            paragraph.alignment = text->alignment;
-            paragraph.runs.append({0, int(line.size()), text->font});
-            item.paragraphs.append(paragraph);
-        }
+        TextItem item = textItem(object, *text, box, compiled.texts.front().evaluate(context, text->dateFormat));
+        item.fields = compiled.fields;
         return item;
     }
     if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
-        TextItem item;
-        item.objectName = object.name;
-        item.box = box;
-        item.insets = rich->insets;
-        item.lineSpacing = rich->lineSpacing;
-        auto text = compiled.texts.begin();
-        for (const RichParagraph &source : rich->paragraphs) {
-            TextParagraph paragraph;
-            paragraph.alignment = source.alignment;
-            for (const RichSpan &span : source.spans) {
-                const QString value = (text++)->evaluate(context);
-                paragraph.runs.append({int(paragraph.text.size()), int(value.size()), span.font});
-                paragraph.text += value;
-            }
-            item.paragraphs.append(paragraph);
-        }
+        auto span = compiled.texts.begin();
+        TextItem item = richItem(object, *rich, box, [&](const RichSpan &) { return (span++)->evaluate(context); });
+        item.fields = compiled.fields;
         return item;
     }
     if (const auto *picture = std::get_if<PictureObject>(&object.content)) {
@@ -120,6 +151,7 @@ PageItem prepareObject(const CompiledObject &compiled, QPointF origin, const Dat
         item.box = box;
         item.smooth = picture->smooth;
         item.opacity = picture->opacity;
+        item.fields = compiled.fields;
         if (compiled.expression) {
             const QVariant value = compiled.expression->evaluate(context);
             if (value.typeId() == QMetaType::QByteArray)
@@ -133,6 +165,7 @@ PageItem prepareObject(const CompiledObject &compiled, QPointF origin, const Dat
     item.objectName = object.name;
     item.box = box;
     item.text = displayText(compiled.expression->evaluate(context));
+    item.fields = compiled.fields;
     const QrSymbol symbol = encodeQr(item.text);
     item.modules = symbol.modules;
     item.dark = symbol.dark;
@@ -151,10 +184,36 @@ QString TextItem::plainText() const
 
 namespace ReportEngine {
 
-PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datasets)
+int slotsPerPage(const ReportTemplate &report)
 {
+    if (report.pages.empty())
+        return 1;
+    const ReportPage &page = report.pages.front();
+    double above = 0.0;
+    for (const DataBand &band : page.bands) {
+        if (band.dataset.isEmpty()) {
+            above += band.height;
+            continue;
+        }
+        const double room = page.settings.printableArea().height() - above;
+        return std::max(1, int(std::floor((room + fitTolerance) / band.height)));
+    }
+    return 1;
+}
+
+PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datasets, const PrepareOptions &options)
+{
+    const int slots = slotsPerPage(report);
+    if (options.startSlot < 1 || options.startSlot > slots)
+        throw OrvaError(
+            QStringLiteral("Başlangıç konumu %1 olamaz: bu şablonun sayfasında 1 ile %2 arasında konum var.")
+                .arg(options.startSlot)
+                .arg(slots));
+
     PreparedReport prepared;
     DataContext context(datasets);
+    // Slots left empty on the first sheet, before the first band that repeats.
+    int slotsToSkip = options.startSlot - 1;
 
     for (const ReportPage &page : report.pages) {
         std::vector<CompiledBand> bands;
@@ -162,7 +221,7 @@ PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datas
             bands.push_back(compileBand(band, context));
 
         const QRectF printable = page.settings.printableArea();
-        prepared.pages.push_back({page.settings.pageSize(), {}});
+        prepared.pages.push_back({page.settings.pageSize(), {}, {}});
         double used = 0.0;
 
         for (const CompiledBand &band : bands) {
@@ -176,13 +235,19 @@ PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datas
                 } catch (const OrvaError &error) {
                     throw OrvaError(QStringLiteral("%1: %2").arg(band.band->name, error.message()));
                 }
+                if (band.dataset && slotsToSkip > 0) {
+                    used += slotsToSkip * band.band->height;
+                    slotsToSkip = 0;
+                }
                 // A band taller than the page still prints, alone on its page.
                 if (used > 0.0 && printable.height() - used + fitTolerance < band.band->height) {
-                    prepared.pages.push_back({page.settings.pageSize(), {}});
+                    prepared.pages.push_back({page.settings.pageSize(), {}, {}});
                     used = 0.0;
                 }
                 const QPointF origin = printable.topLeft() + QPointF(0.0, used);
                 PreparedPage &target = prepared.pages.back();
+                target.bands.push_back({band.band->name, band.dataset ? band.dataset->name() : QString(),
+                                        band.dataset ? row : -1, int(target.items.size()), int(band.objects.size())});
                 for (const CompiledObject &object : band.objects) {
                     try {
                         target.items.push_back(prepareObject(object, origin, context));
@@ -195,10 +260,14 @@ PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datas
             }
             if (band.dataset)
                 context.setRow(band.dataset, 0);
+            // Only the first page's first repeating band starts at a later slot.
+            if (band.dataset)
+                slotsToSkip = 0;
         }
+        slotsToSkip = 0;
     }
     if (prepared.pages.empty())
-        prepared.pages.push_back({PageSettings().pageSize(), {}});
+        prepared.pages.push_back({PageSettings().pageSize(), {}, {}});
     return prepared;
 }
 
@@ -215,7 +284,7 @@ std::vector<double> designBandTops(const ReportPage &page)
 
 PreparedPage designPage(const ReportPage &page)
 {
-    PreparedPage prepared {page.settings.pageSize(), {}};
+    PreparedPage prepared {page.settings.pageSize(), {}, {}};
     const double left = page.settings.printableArea().left();
     const std::vector<double> tops = designBandTops(page);
     for (size_t b = 0; b < page.bands.size(); ++b) {
@@ -223,36 +292,9 @@ PreparedPage designPage(const ReportPage &page)
         for (const ReportObject &object : page.bands[b].objects) {
             const QRectF box = object.box.translated(origin);
             if (const auto *text = std::get_if<TextObject>(&object.content)) {
-                TextItem item;
-                item.objectName = object.name;
-                item.box = box;
-                item.insets = text->insets;
-                item.lineSpacing = text->lineSpacing;
-                item.wordWrap = text->wordWrap;
-                for (const QString &line : text->text.split(QLatin1Char('\n'))) {
-                    TextParagraph paragraph;
-                    paragraph.text = line;
-                    paragraph.alignment = text->alignment;
-                    paragraph.runs.append({0, int(line.size()), text->font});
-                    item.paragraphs.append(paragraph);
-                }
-                prepared.items.push_back(item);
+                prepared.items.push_back(textItem(object, *text, box, text->text));
             } else if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
-                TextItem item;
-                item.objectName = object.name;
-                item.box = box;
-                item.insets = rich->insets;
-                item.lineSpacing = rich->lineSpacing;
-                for (const RichParagraph &source : rich->paragraphs) {
-                    TextParagraph paragraph;
-                    paragraph.alignment = source.alignment;
-                    for (const RichSpan &span : source.spans) {
-                        paragraph.runs.append({int(paragraph.text.size()), int(span.text.size()), span.font});
-                        paragraph.text += span.text;
-                    }
-                    item.paragraphs.append(paragraph);
-                }
-                prepared.items.push_back(item);
+                prepared.items.push_back(richItem(object, *rich, box, [](const RichSpan &span) { return span.text; }));
             } else if (const auto *picture = std::get_if<PictureObject>(&object.content)) {
                 ImageItem item;
                 item.objectName = object.name;

@@ -1,8 +1,8 @@
 #include "PageRenderer.h"
 
+#include "TextLayout.h"
+
 #include <QBuffer>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
@@ -14,56 +14,6 @@
 namespace {
 
 constexpr double mmPerInch = 25.4;
-
-QFont deviceFont(const FontStyle &style, double dpi, const QPaintDevice *device)
-{
-    QFont font(style.family);
-    // Point sizes are resolved against the device's own resolution; scale them so the text is
-    // as large as designed at the resolution we paint with.
-    const double deviceDpi = device ? device->logicalDpiY() : dpi;
-    font.setPointSizeF(style.points * dpi / deviceDpi);
-    font.setBold(style.bold);
-    font.setItalic(style.italic);
-    // Unhinted outlines give the same line breaks on screen, on paper and in PDF.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setStyleStrategy(QFont::PreferOutline);
-    return font;
-}
-
-// Lays out every paragraph of ITEM at the given resolution; calls PAINT with each layout and
-// its top-left position inside the text area, in device units.
-template<typename Paint> void layoutText(const TextItem &item, double dpi, const QPaintDevice *device, Paint paint)
-{
-    const double pixelsPerMm = dpi / mmPerInch;
-    const double width = (item.box.width() - item.insets.left - item.insets.right) * pixelsPerMm;
-    const double extra = item.lineSpacing * pixelsPerMm;
-    double y = 0.0;
-    for (const TextParagraph &paragraph : item.paragraphs) {
-        const FontStyle base = paragraph.runs.isEmpty() ? FontStyle() : paragraph.runs.front().font;
-        QTextLayout layout(paragraph.text, deviceFont(base, dpi, device), const_cast<QPaintDevice *>(device));
-        QList<QTextLayout::FormatRange> formats;
-        for (const TextRun &run : paragraph.runs) {
-            QTextCharFormat format;
-            format.setFont(deviceFont(run.font, dpi, device), QTextCharFormat::FontPropertiesAll);
-            format.setForeground(run.font.colour);
-            formats.append({run.start, run.length, format});
-        }
-        layout.setFormats(formats);
-        QTextOption option(toQtAlignment(paragraph.alignment));
-        option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0.0, y));
-            y += line.height() + extra;
-        }
-        layout.endLayout();
-        // An empty paragraph still takes its line.
-        paint(layout);
-    }
-}
 
 } // namespace
 
@@ -78,6 +28,8 @@ void PageRenderer::paint(QPainter &painter, const PreparedPage &page, double dpi
             paintImage(painter, *image, pixelsPerMm, dpi);
         else if (const auto *qr = std::get_if<QrItem>(&item))
             paintQr(painter, *qr, pixelsPerMm);
+        else if (const auto *line = std::get_if<LineItem>(&item))
+            paintLine(painter, *line, pixelsPerMm);
     }
     painter.restore();
 }
@@ -101,30 +53,13 @@ QImage PageRenderer::renderImage(const PreparedPage &page, double dpi)
 
 void PageRenderer::paintText(QPainter &painter, const TextItem &item, double pixelsPerMm)
 {
-    const double dpi = pixelsPerMm * mmPerInch;
-    const QPointF origin((item.box.left() + item.insets.left) * pixelsPerMm,
-                         (item.box.top() + item.insets.top) * pixelsPerMm);
     painter.setPen(Qt::black);
-    layoutText(item, dpi, painter.device(), [&](QTextLayout &layout) { layout.draw(&painter, origin); });
+    TextLayout::draw(painter, item, pixelsPerMm * mmPerInch);
 }
 
 QRectF PageRenderer::textBounds(const TextItem &item)
 {
-    // Laid out at a fine resolution, then brought back to millimetres. The image only carries
-    // the resolution: fonts are sized against a device's, never the screen's.
-    constexpr double dpi = 720.0;
-    QImage device(1, 1, QImage::Format_RGB32);
-    device.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-    device.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    QRectF bounds;
-    layoutText(item, dpi, &device, [&](QTextLayout &layout) {
-        for (int i = 0; i < layout.lineCount(); ++i)
-            bounds |= layout.lineAt(i).naturalTextRect();
-    });
-    const double scale = mmPerInch / dpi;
-    return QRectF(item.box.left() + item.insets.left + bounds.left() * scale,
-                  item.box.top() + item.insets.top + bounds.top() * scale, bounds.width() * scale,
-                  bounds.height() * scale);
+    return TextLayout::bounds(item);
 }
 
 QImage PageRenderer::resampled(const QImage &image, QSize size, bool smooth, bool cache)
@@ -225,5 +160,13 @@ void PageRenderer::paintQr(QPainter &painter, const QrItem &item, double pixelsP
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillPath(path, Qt::black);
+    painter.restore();
+}
+
+void PageRenderer::paintLine(QPainter &painter, const LineItem &item, double pixelsPerMm)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::black, item.width * pixelsPerMm, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QLineF(item.line.p1() * pixelsPerMm, item.line.p2() * pixelsPerMm));
     painter.restore();
 }

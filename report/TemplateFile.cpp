@@ -60,7 +60,8 @@ public:
             fail(QStringLiteral("sürüm %1 bu programdan yeni; en çok %2 okunabilir")
                      .arg(number)
                      .arg(TemplateFile::currentVersion));
-        readVersion1(report);
+        // Version 2 only added attributes: one reader reads both.
+        readContent(report);
         return report;
     }
 
@@ -157,6 +158,19 @@ private:
         return {length("inset-left", base.left), length("inset-top", base.top), length("inset-right", base.right)};
     }
 
+    // Version 2: a text may shrink to fit its box, down to a percentage of its size.
+    ShrinkToFit shrink() const
+    {
+        ShrinkToFit shrink;
+        shrink.enabled = boolean("shrink-to-fit", false);
+        const double percent = number("shrink-minimum", shrink.minimumScale * 100.0, "%");
+        if (percent <= 0 || percent > 100)
+            fail(QStringLiteral("\"shrink-minimum\" 0 ile 100 arasında bir yüzde olmalı: \"%1\"")
+                     .arg(attribute("shrink-minimum")));
+        shrink.minimumScale = percent / 100.0;
+        return shrink;
+    }
+
     QRectF box() const
     {
         return QRectF(length("left", 0, true), length("top", 0, true), length("width"), length("height"));
@@ -179,7 +193,7 @@ private:
         xmlFailure();
     }
 
-    void readVersion1(ReportTemplate &report)
+    void readContent(ReportTemplate &report)
     {
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == QLatin1String("page"))
@@ -250,12 +264,14 @@ private:
             text.insets = insets(text.insets);
             text.wordWrap = boolean("wrap", text.wordWrap);
             text.dateFormat = attribute("date-format");
+            text.shrink = shrink();
             text.text = this->text();
             object.content = text;
         } else if (kind == QLatin1String("richtext")) {
             RichTextObject rich;
             rich.lineSpacing = number("line-spacing", rich.lineSpacing, "mm");
             rich.insets = insets(rich.insets);
+            rich.shrink = shrink();
             const FontStyle objectFont = font(FontStyle());
             while (m_xml.readNextStartElement()) {
                 if (m_xml.name() != QLatin1String("paragraph"))
@@ -352,6 +368,15 @@ void writeInsets(QXmlStreamWriter &xml, const TextInsets &insets)
     xml.writeAttribute(QStringLiteral("inset-right"), mm(insets.right));
 }
 
+// Written only when on, so that a template that does not shrink stays a version 1 file.
+void writeShrink(QXmlStreamWriter &xml, const ShrinkToFit &shrink)
+{
+    if (!shrink.enabled)
+        return;
+    xml.writeAttribute(QStringLiteral("shrink-to-fit"), boolText(true));
+    xml.writeAttribute(QStringLiteral("shrink-minimum"), number(shrink.minimumScale * 100.0) + QStringLiteral("%"));
+}
+
 void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
 {
     auto writeBox = [&] {
@@ -372,6 +397,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
         xml.writeAttribute(QStringLiteral("wrap"), boolText(text->wordWrap));
         if (!text->dateFormat.isEmpty())
             xml.writeAttribute(QStringLiteral("date-format"), text->dateFormat);
+        writeShrink(xml, text->shrink);
         xml.writeCharacters(text->text);
         xml.writeEndElement();
     } else if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
@@ -379,6 +405,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
         writeBox();
         xml.writeAttribute(QStringLiteral("line-spacing"), mm(rich->lineSpacing));
         writeInsets(xml, rich->insets);
+        writeShrink(xml, rich->shrink);
         for (const RichParagraph &paragraph : rich->paragraphs) {
             xml.writeStartElement(QStringLiteral("paragraph"));
             xml.writeAttribute(QStringLiteral("align"), QLatin1String(alignmentName(paragraph.alignment)));
@@ -420,6 +447,21 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
 
 namespace TemplateFile {
 
+int versionFor(const ReportTemplate &report)
+{
+    for (const ReportPage &page : report.pages) {
+        for (const DataBand &band : page.bands) {
+            for (const ReportObject &object : band.objects) {
+                const auto *text = std::get_if<TextObject>(&object.content);
+                const auto *rich = std::get_if<RichTextObject>(&object.content);
+                if ((text && text->shrink.enabled) || (rich && rich->shrink.enabled))
+                    return 2;
+            }
+        }
+    }
+    return 1;
+}
+
 ReportTemplate read(QIODevice &device, const QString &fileName)
 {
     try {
@@ -460,7 +502,7 @@ QByteArray toXml(const ReportTemplate &report)
     xml.setAutoFormattingIndent(2);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("report"));
-    xml.writeAttribute(QStringLiteral("version"), QString::number(currentVersion));
+    xml.writeAttribute(QStringLiteral("version"), QString::number(versionFor(report)));
     xml.writeTextElement(QStringLiteral("script"), report.script);
     for (const ReportPage &page : report.pages) {
         const PageSettings &settings = page.settings;

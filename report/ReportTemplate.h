@@ -75,6 +75,19 @@ struct TextInsets
     }
 };
 
+// A text that would run out of its box may shrink its fonts, in small steps, down to a share
+// of its designed size; a text that fits prints as designed.
+struct ShrinkToFit
+{
+    bool enabled = false;
+    double minimumScale = 0.6; // of the designed size, 0 < scale <= 1
+
+    friend bool operator==(const ShrinkToFit &a, const ShrinkToFit &b)
+    {
+        return a.enabled == b.enabled && a.minimumScale == b.minimumScale;
+    }
+};
+
 struct TextObject
 {
     QString text; // may hold [expressions] and several lines
@@ -84,11 +97,12 @@ struct TextObject
     TextInsets insets;
     bool wordWrap = true;
     QString dateFormat; // applied to date values of the expressions; empty: dd.mm.yyyy
+    ShrinkToFit shrink;
 
     friend bool operator==(const TextObject &a, const TextObject &b)
     {
         return a.text == b.text && a.font == b.font && a.alignment == b.alignment && a.lineSpacing == b.lineSpacing
-            && a.insets == b.insets && a.wordWrap == b.wordWrap && a.dateFormat == b.dateFormat;
+            && a.insets == b.insets && a.wordWrap == b.wordWrap && a.dateFormat == b.dateFormat && a.shrink == b.shrink;
     }
 };
 
@@ -116,10 +130,12 @@ struct RichTextObject
     QList<RichParagraph> paragraphs;
     double lineSpacing = 0.0;
     TextInsets insets;
+    ShrinkToFit shrink; // every span shrinks by the same share
 
     friend bool operator==(const RichTextObject &a, const RichTextObject &b)
     {
-        return a.paragraphs == b.paragraphs && a.lineSpacing == b.lineSpacing && a.insets == b.insets;
+        return a.paragraphs == b.paragraphs && a.lineSpacing == b.lineSpacing && a.insets == b.insets
+            && a.shrink == b.shrink;
     }
 };
 

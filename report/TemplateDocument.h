@@ -59,6 +59,7 @@ public:
         MergeInsets,
         MergeWrap,
         MergeDateFormat,
+        MergeShrink,
         MergeRichText,
         MergePicture,
         MergeQr,

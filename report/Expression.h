@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -47,6 +48,10 @@ public:
     const ReportDataset *fieldDataset() const;
     int fieldIndex() const;
 
+    // Every field the expression reads, as "dataset.FIELD" in the datasets' own spelling, each
+    // once, in order of appearance.
+    QStringList fields() const;
+
 private:
     std::shared_ptr<const Node> m_root;
 };
@@ -58,6 +63,8 @@ public:
     static BracketText compile(const QString &text, const DataContext &context);
     QString evaluate(const DataContext &context, const QString &dateFormat = {}) const;
     bool hasExpressions() const;
+    // Every field its expressions read, as Expression::fields gives them.
+    QStringList fields() const;
 
 private:
     struct Part

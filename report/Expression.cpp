@@ -415,6 +415,28 @@ int Expression::fieldIndex() const
     return m_root->kind == Node::Field ? m_root->field : -1;
 }
 
+QStringList Expression::fields() const
+{
+    QStringList fields;
+    // Depth first without recursion: the tree is as deep as the text nests.
+    std::vector<const Node *> pending {m_root.get()};
+    while (!pending.empty()) {
+        const Node *node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->kind == Node::Field && node->dataset) {
+            const QString name =
+                QStringLiteral("%1.%2").arg(node->dataset->name(), node->dataset->fieldNames().value(node->field));
+            if (!fields.contains(name))
+                fields.append(name);
+        }
+        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+            pending.push_back(child->get());
+    }
+    return fields;
+}
+
 BracketText BracketText::compile(const QString &text, const DataContext &context)
 {
     BracketText result;
@@ -472,6 +494,20 @@ bool BracketText::hasExpressions() const
             return true;
     }
     return false;
+}
+
+QStringList BracketText::fields() const
+{
+    QStringList fields;
+    for (const Part &part : m_parts) {
+        if (!part.expression)
+            continue;
+        for (const QString &field : part.expression->fields()) {
+            if (!fields.contains(field))
+                fields.append(field);
+        }
+    }
+    return fields;
 }
 
 QString formatDateTime(const QString &format, const QDateTime &value)

@@ -29,6 +29,7 @@ private:
     void paintText(QPainter &painter, const TextItem &item, double pixelsPerMm);
     void paintImage(QPainter &painter, const ImageItem &item, double pixelsPerMm, double dpi);
     void paintQr(QPainter &painter, const QrItem &item, double pixelsPerMm);
+    void paintLine(QPainter &painter, const LineItem &item, double pixelsPerMm);
     QImage resampled(const QImage &image, QSize size, bool smooth, bool cache);
 
     // Fixed pictures are shared by every band that shows them: they are resampled once per

@@ -169,6 +169,40 @@ private Q_SLOTS:
         QCOMPARE(std::get<PictureObject>(band.objects[4].content).field, QStringLiteral("RESIM"));
     }
 
+    // A template that does not shrink is written as version 1, as before, so older programs
+    // still read it; one that does is version 2, which they refuse rather than print it wrong.
+    void versionFollowsWhatTheTemplateUses()
+    {
+        const QByteArray old =
+            document("<text name=\"Memo2\" width=\"47\" height=\"5\">[frxDBDataset1.\"ISIM\"]</text>\n"
+                     "<richtext name=\"Rich1\" width=\"214\" height=\"5\"><paragraph><span>Sayın</span>"
+                     "</paragraph></richtext>");
+        const ReportTemplate plain = TemplateFile::fromXml(old);
+        const auto &objects = plain.pages.at(0).bands.at(0).objects;
+        QVERIFY(!std::get<TextObject>(objects.at(0).content).shrink.enabled);
+        QVERIFY(!std::get<RichTextObject>(objects.at(1).content).shrink.enabled);
+        QByteArray xml = TemplateFile::toXml(plain);
+        QVERIFY(xml.contains("<report version=\"1\">"));
+        QVERIFY(!xml.contains("shrink"));
+
+        ReportTemplate shrinking = plain;
+        auto &band = shrinking.pages[0].bands[0];
+        std::get<TextObject>(band.objects[0].content).shrink = {true, 0.75};
+        QCOMPARE(TemplateFile::versionFor(shrinking), 2);
+        xml = TemplateFile::toXml(shrinking);
+        QVERIFY(xml.contains("<report version=\"2\">"));
+        QVERIFY2(xml.contains("shrink-to-fit=\"true\" shrink-minimum=\"75%\""), xml.constData());
+        QCOMPARE(TemplateFile::fromXml(xml), shrinking);
+
+        std::get<TextObject>(band.objects[0].content).shrink = {};
+        std::get<RichTextObject>(band.objects[1].content).shrink.enabled = true;
+        xml = TemplateFile::toXml(shrinking);
+        QVERIFY(xml.contains("<report version=\"2\">"));
+        const ReportTemplate back = TemplateFile::fromXml(xml);
+        QCOMPARE(back, shrinking);
+        QCOMPARE(std::get<RichTextObject>(back.pages[0].bands[0].objects[1].content).shrink.minimumScale, 0.6);
+    }
+
     void brokenFiles_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -194,7 +228,13 @@ private Q_SLOTS:
         QTest::newRow("QR code without expression")
             << document("<qrcode name=\"Q\"/>") << 5 << "\"expression\" gerekli";
         QTest::newRow("element inside text") << document("<text>a<b/>c</text>") << 5 << "\"text\" içinde \"b\"";
-        QTest::newRow("newer version") << QByteArray("<report version=\"2\"/>") << 1 << "sürüm 2 bu programdan yeni";
+        QTest::newRow("newer version") << QByteArray("<report version=\"3\"/>") << 1 << "sürüm 3 bu programdan yeni";
+        QTest::newRow("shrink minimum not a percentage")
+            << document("<text shrink-to-fit=\"true\" shrink-minimum=\"60pt\"/>") << 5 << "\"shrink-minimum\"";
+        QTest::newRow("shrink minimum zero")
+            << document("<text shrink-to-fit=\"true\" shrink-minimum=\"0%\"/>") << 5 << "0 ile 100 arasında";
+        QTest::newRow("shrink switch not a boolean")
+            << document("<richtext shrink-to-fit=\"evet\"/>") << 5 << "\"shrink-to-fit\" değeri true ya da false";
         QTest::newRow("no version") << QByteArray("<?xml version=\"1.0\"?>\n<report/>") << 2 << "\"version\"";
         QTest::newRow("other root") << QByteArray("<TfrxReport Version=\"6.0\"/>") << 1 << "kök öğe \"report\"";
         QTest::newRow("margins wider than paper")

@@ -10,7 +10,12 @@ class QIODevice;
 // The ".fr3" template file: XML written by hand or by the program (docs/templates.md).
 namespace TemplateFile {
 
-constexpr int currentVersion = 1;
+// The newest version this program reads. Version 2 added shrinking texts.
+constexpr int currentVersion = 2;
+
+// The oldest version that holds everything REPORT uses: files are written in it, so that an
+// older program still reads what it can print as designed and refuses what it cannot.
+int versionFor(const ReportTemplate &report);
 
 // Empties TARGET, then reads PATH into it when the file exists. Returns whether it existed; a
 // missing file is no error. Throws OrvaError naming the file and the line for a file that
