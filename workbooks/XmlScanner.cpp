@@ -151,6 +151,12 @@ public:
 
     qint64 read(char *buffer, qint64 size)
     {
+        // What was handed out is dropped before more is converted, so the pending bytes stay
+        // within a read and a converted chunk, however long the document.
+        if (m_at > 0 && qint64(m_pending.size()) - m_at < size) {
+            m_pending.remove(0, m_at);
+            m_at = 0;
+        }
         while (qint64(m_pending.size()) - m_at < size && !m_ended) {
             m_raw.resize(size_t(chunkSize));
             const qint64 got = m_source(m_raw.data(), chunkSize);
@@ -326,7 +332,7 @@ XmlScanner::Token XmlScanner::next()
         if (second == '/')
             return endTag();
         if (second == '?') {
-            skipPast("?>", QStringLiteral("işleme yönergesi"));
+            skipPast(2, "?>", QStringLiteral("işleme yönergesi"));
             continue;
         }
         if (second == '!') {
@@ -335,7 +341,7 @@ XmlScanner::Token XmlScanner::next()
                     && std::memcmp(m_buffer.data() + m_pos, with.data(), size_t(with.size())) == 0;
             };
             if (opens("<!--")) {
-                skipPast("-->", QStringLiteral("açıklama"));
+                skipPast(4, "-->", QStringLiteral("açıklama"));
                 continue;
             }
             if (opens("<![CDATA[")) {
@@ -354,10 +360,10 @@ XmlScanner::Token XmlScanner::next()
     }
 }
 
-void XmlScanner::skipPast(QByteArrayView terminator, const QString &what)
+void XmlScanner::skipPast(qsizetype opening, QByteArrayView terminator, const QString &what)
 {
     // Past the opening, so that "<?>" or "<!-->" does not close itself.
-    qsizetype from = m_pos + 2;
+    qsizetype from = m_pos + opening;
     for (;;) {
         const QByteArrayView window(m_buffer.data() + from, m_end - from);
         const qsizetype found = window.indexOf(terminator);

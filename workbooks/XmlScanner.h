@@ -116,7 +116,8 @@ private:
     // Scan character data; false when the piece is not handed out.
     bool text();
     bool cdata();
-    void skipPast(QByteArrayView terminator, const QString &what);
+    // Skips from the scan position, past OPENING bytes of markup, to past TERMINATOR.
+    void skipPast(qsizetype opening, QByteArrayView terminator, const QString &what);
     bool parseStartTag(qsizetype &length);
     void pushName(QByteArrayView name);
     void resolve(QByteArrayView raw, std::string &out, bool attribute);

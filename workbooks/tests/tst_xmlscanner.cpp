@@ -190,6 +190,25 @@ private Q_SLOTS:
             QCOMPARE(result, QStringLiteral("<a b=\"ç\">\"ğ😀\"</a>").toUtf8());
     }
 
+    // A UTF-16 document of many chunks: converted piece by piece as it is read, every character
+    // where it was, however the reads split it.
+    void longUtf16DocumentsReadWhole()
+    {
+        QString text = QStringLiteral("<a>");
+        for (int i = 0; i < 60000; ++i)
+            text += QStringLiteral("<r n=\"%1\">ğ😀%1</r>").arg(i);
+        text += QStringLiteral("</a>");
+        QByteArray little("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            little += char(c.unicode() & 0xFF);
+            little += char(c.unicode() >> 8);
+        }
+        QVERIFY(little.size() > 8 * XmlScanner::chunkSize);
+        const QByteArray expected = tokens(bytes(text.toUtf8()));
+        QCOMPARE(tokens(bytes(little)), expected);
+        QCOMPARE(tokens(bytes(little, 100003)), expected);
+    }
+
     // Malformed documents and documents past a limit: an error saying what, never a crash, a
     // hang or memory sized from what the document claims.
     void malformedDocumentsAreRefused_data()
@@ -223,6 +242,8 @@ private Q_SLOTS:
         QTest::newRow("stray slash") << QByteArray("<a / >") << QStringLiteral("'/'");
         QTest::newRow("nameless tag") << QByteArray("< a/>") << QStringLiteral("geçersiz etiket");
         QTest::newRow("unclosed comment") << QByteArray("<a><!-- x") << QStringLiteral("açıklama kapanmamış");
+        QTest::newRow("comment whose dashes open and close it")
+            << QByteArray("<a><!-->x</a>") << QStringLiteral("açıklama kapanmamış");
         QTest::newRow("unclosed CDATA") << QByteArray("<a><![CDATA[x") << QStringLiteral("CDATA");
         QTest::newRow("CDATA outside the root") << QByteArray("<![CDATA[x]]><a/>") << QStringLiteral("CDATA");
         QTest::newRow("unclosed instruction") << QByteArray("<?xml x") << QStringLiteral("işleme yönergesi");
