@@ -1,5 +1,6 @@
 #include "BatchCommands.h"
 #include "Fonts.h"
+#include "HeapPages.h"
 
 #include <QGuiApplication>
 
@@ -15,6 +16,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 int main(int argc, char *argv[])
 {
+    preferHugeHeapPages(); // an import of many rows faults far fewer pages
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -475,6 +475,9 @@ bool XmlScanner::parseStartTag(qsizetype &length)
         return false;
     if (p == nameStart)
         fail(QStringLiteral("geçersiz etiket"));
+    // The open elements' names are kept: bounded, so that nesting cannot hold megabytes of them.
+    if (p - nameStart > maxName)
+        fail(QStringLiteral("bir öğe adı %1 bayttan uzun").arg(maxName));
     const QByteArrayView name(nameStart, p - nameStart);
     size_t attributes = 0; // counted here, stored in m_attributeCount once the tag is whole
     bool empty = false;

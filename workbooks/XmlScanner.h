@@ -39,6 +39,7 @@ public:
     static constexpr qsizetype chunkSize = 256 * 1024;
     static constexpr qsizetype maxMarkup = 1024 * 1024; // one tag with its attributes
     static constexpr int maxDepth = 256;
+    static constexpr qsizetype maxName = 4096; // an element's name with its prefix
     static constexpr int maxBindings = 128; // namespace declarations in scope at once
 
     enum class Token { StartElement, EndElement, Text, EndOfDocument };

@@ -254,6 +254,8 @@ private Q_SLOTS:
         for (int i = 0; i <= XmlScanner::maxDepth; ++i)
             deep += "<a>";
         QTest::newRow("nested too deep") << deep << QStringLiteral("derin");
+        QTest::newRow("an element name past the limit")
+            << "<a><" + QByteArray(XmlScanner::maxName + 1, 'b') + "/></a>" << QStringLiteral("öğe adı");
         QTest::newRow("a tag of two megabytes")
             << "<a b=\"" + QByteArray(2 * XmlScanner::maxMarkup, 'x') + "\"/>" << QStringLiteral("bayttan uzun");
         QTest::newRow("a reference that never ends")
