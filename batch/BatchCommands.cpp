@@ -235,6 +235,15 @@ int runRender(const CommandLine::RenderOptions &options)
 
 } // namespace
 
+bool needsGui(const QStringList &arguments)
+{
+    try {
+        return CommandLine::parse(arguments).action == CommandLine::Invocation::Action::Render;
+    } catch (const UsageError &) {
+        return false;
+    }
+}
+
 int run(const QStringList &arguments)
 {
     ConsoleProgress::catchInterrupts();
