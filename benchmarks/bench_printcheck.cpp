@@ -29,24 +29,6 @@ QByteArray photo(int index)
     return bytes;
 }
 
-// A valid identity number from a running number.
-QString identityNumber(int index)
-{
-    const QString first9 = QStringLiteral("%1").arg(100000000 + index);
-    int d[11];
-    for (int i = 0; i < 9; ++i)
-        d[i] = first9.at(i).unicode() - '0';
-    d[9] = (((d[0] + d[2] + d[4] + d[6] + d[8]) * 7 - (d[1] + d[3] + d[5] + d[7])) % 10 + 10) % 10;
-    d[10] = 0;
-    for (int i = 0; i < 10; ++i)
-        d[10] += d[i];
-    d[10] %= 10;
-    QString out;
-    for (int digit : d)
-        out += QChar(u'0' + digit);
-    return out;
-}
-
 struct Fixture
 {
     TraineeTable table;
@@ -80,7 +62,7 @@ struct Fixture
                 {{Field::SIRA, i + 1},
                  {Field::SEC, true},
                  {Field::RESIM, i % 50 == 0 ? QVariant() : QVariant(photos[i % 3])},
-                 {Field::TC, identityNumber(i)},
+                 {Field::TC, PrintCheck::withCheckDigits(QString::number(100000000 + i))},
                  {Field::ISIM,
                   longOne ? QStringLiteral("ABDURRAHMANOĞLU KARAKOYUNLU %1").arg(i % 100)
                           : QStringLiteral("KURSİYER ÖĞRENCİ %1").arg(i)},
