@@ -8,26 +8,12 @@
 #include "TemplateFile.h"
 #include "TraineeTable.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
 using Field = TraineeTable::Field;
-
-QByteArray photo(int index)
-{
-    QImage image(300, 380, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 40, 235));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
 
 struct Fixture
 {
@@ -55,7 +41,7 @@ struct Fixture
             return;
         rows = count;
         table.reset();
-        const QList<QByteArray> photos = {photo(1), photo(2), photo(3)};
+        const QList<QByteArray> photos = {traineePhoto(1), traineePhoto(2), traineePhoto(3)};
         for (int i = 0; i < count; ++i) {
             const bool longOne = i % 10 == 0;
             table.appendRow(
