@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
+#include <QSet>
 
 namespace PictureFile {
 
@@ -111,6 +112,21 @@ QImage load(const QString &path)
     // One pixel format the view draws quickly and the crop copies exactly.
     return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                              : QImage::Format_RGB32);
+}
+
+bool isPictureName(const QString &fileName)
+{
+    static const QSet<QString> suffixes = [] {
+        QSet<QString> all;
+        for (const Format &format : formats) {
+            if (!readable(format.name))
+                continue;
+            for (const QString &pattern : QString::fromLatin1(format.patterns).split(u' '))
+                all.insert(pattern.mid(2)); // without "*."
+        }
+        return all;
+    }();
+    return suffixes.contains(QFileInfo(fileName).suffix().toLower());
 }
 
 QStringList nameFilters()

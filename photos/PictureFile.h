@@ -19,6 +19,9 @@ constexpr int allocationLimitMiB = 512;
 // as a picture or is too large.
 QImage load(const QString &path);
 
+// True when FILENAME's extension is one of the picture formats load() reads on this machine.
+bool isPictureName(const QString &fileName);
+
 // The file-type filters of the picture dialog: all pictures first, then one entry per
 // format, then all files.
 QStringList nameFilters();

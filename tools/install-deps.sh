@@ -27,6 +27,9 @@ packages=(
   xvfb xauth x11-utils xdotool
   # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback
   libcurl4-openssl-dev python3-pyftpdlib
+  # the photos' face detector (OpenCV's cascade classifier and the cascade files it reads);
+  # real faces for its tests (astronaut.png of scikit-image's data)
+  libopencv-objdetect-dev libopencv-imgproc-dev opencv-data python3-skimage
   # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks
   libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
 )
