@@ -6,8 +6,8 @@
 #include "PhotoCrop.h"
 #include "PictureCropView.h"
 #include "StretchedImage.h"
-#include "TraineeTable.h"
 #include "SvgPictures.h"
+#include "TraineeTable.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -113,6 +113,30 @@ void TResim_Form::setPicture(const QImage &picture)
     ImageEnView1->setPicture(picture);
 }
 
+void TResim_Form::setPicture(const QImage &picture, const QRect &selection)
+{
+    ImageEnView1->setPicture(picture);
+    ImageEnView1->setSelection(selection);
+    m_centreOnSelection = true;
+    if (isVisible())
+        showSelection();
+}
+
+void TResim_Form::showSelection()
+{
+    m_centreOnSelection = false;
+    if (!ImageEnView1->selection().isEmpty())
+        ImageEnView1->centerOn(QRectF(ImageEnView1->selection()).center());
+}
+
+void TResim_Form::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The view knows its own size only once shown.
+    if (m_centreOnSelection)
+        showSelection();
+}
+
 void TResim_Form::JvBitBtn5Click()
 {
     Image2->setImage(
@@ -125,7 +149,10 @@ void TResim_Form::JvBitBtn3Click()
     if (Image2->image().isNull())
         throw OrvaError(nothingToSaveMessage());
     const QByteArray jpeg = PhotoCrop::encodeJpeg(Image2->image());
-    m_table->storePhoto(jpeg);
+    if (m_saveTarget)
+        m_saveTarget(Image2->image(), jpeg);
+    else
+        m_table->storePhoto(jpeg);
     close();
 }
 
