@@ -211,24 +211,49 @@ FaceDetector::Result FaceDetector::detect(const QImage &picture) const
     result.greyScale = std::min(1.0, double(searchSide) / longest);
     const cv::Mat grey = greyOf(picture, picture.rect(), result.greyScale);
     result.grey = toQImage(grey);
-    if (!available() || std::min(grey.cols, grey.rows) < smallestFace)
+    if (!available())
         return result;
 
     Classifiers &cascades = classifiers(m_faceCascade, m_eyeCascade);
-    try {
+    // The faces in IMAGE, a copy of the picture reduced by SCALE, and the most hits any gathered.
+    const auto search = [&cascades](const cv::Mat &image, double scale, int &strongest) {
+        std::vector<Face> faces;
+        strongest = 0;
+        if (std::min(image.cols, image.rows) < smallestFace)
+            return faces;
         std::vector<cv::Rect> found;
         std::vector<int> hits;
-        cascades.face.detectMultiScale(grey, found, hits, 1.1, 3, 0, cv::Size(smallestFace, smallestFace));
-        const int strongest = hits.empty() ? 0 : *std::max_element(hits.begin(), hits.end());
+        cascades.face.detectMultiScale(image, found, hits, 1.1, 3, 0, cv::Size(smallestFace, smallestFace));
+        strongest = hits.empty() ? 0 : *std::max_element(hits.begin(), hits.end());
         for (size_t i = 0; i < found.size() && i < hits.size(); ++i) {
             if (hits[i] < weakestShare * strongest)
                 continue;
             const cv::Rect &box = found[i];
             Face face;
-            face.box = QRectF(box.x / result.greyScale, box.y / result.greyScale, box.width / result.greyScale,
-                              box.height / result.greyScale);
+            face.box = QRectF(box.x / scale, box.y / scale, box.width / scale, box.height / scale);
             face.strength = hits[i];
-            result.faces.push_back(face);
+            faces.push_back(face);
+        }
+        return faces;
+    };
+    try {
+        // A quick look at a smaller copy finds the face of an ID photo; only when it finds none
+        // it is sure of does the search go over the larger copy, for a smaller face.
+        int strongest = 0;
+        const double quickScale = std::min(result.greyScale, double(quickSide) / longest);
+        if (quickScale < result.greyScale) {
+            cv::Mat quick;
+            cv::resize(grey, quick,
+                       cv::Size(std::max(1, int(std::lround(picture.width() * quickScale))),
+                                std::max(1, int(std::lround(picture.height() * quickScale)))),
+                       0, 0, cv::INTER_AREA);
+            result.faces = search(quick, quickScale, strongest);
+        }
+        if (strongest < confidentHits) {
+            int fineStrongest = 0;
+            std::vector<Face> fine = search(grey, result.greyScale, fineStrongest);
+            if (!fine.empty())
+                result.faces = std::move(fine);
         }
         std::sort(result.faces.begin(), result.faces.end(),
                   [](const Face &a, const Face &b) { return a.box.width() > b.box.width(); });

@@ -36,10 +36,14 @@ public:
         double greyScale = 0;
     };
 
-    // The longest side of the reduced copy faces are looked for in. A face narrower than
-    // smallestFace pixels there (about 3 % of the picture's longest side) is not found.
+    // The longest sides of the reduced copies faces are looked for in: first the quick one;
+    // the larger one when the quick look finds no face with confidentHits hits. A face
+    // narrower than smallestFace pixels in the larger copy (3 % of the picture's longest side)
+    // is not found.
+    static constexpr int quickSide = 480;
     static constexpr int searchSide = 800;
     static constexpr int smallestFace = 24;
+    static constexpr int confidentHits = 12;
     static constexpr double weakestShare = 0.3;
 
     // The folder of the cascade files found when the program was built; empty when none was.

@@ -101,15 +101,27 @@ Frame around(const Head &head, QSize pictureSize)
 
 Proposal propose(const QImage &picture, const FaceDetector &detector)
 {
+    return propose(picture, 1.0, picture.size(), detector);
+}
+
+Proposal propose(const QImage &reduced, double scale, QSize fullSize, const FaceDetector &detector)
+{
     Proposal proposal;
     proposal.detectorAvailable = detector.available();
-    const FaceDetector::Result found = detector.detect(picture);
-    const auto onGrey = [&found](const QRectF &area) {
-        const double scale = found.greyScale;
-        return QRectF(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale).toRect();
+    FaceDetector::Result found = detector.detect(reduced);
+    // From the reduced copy's pixels to the picture's.
+    for (FaceDetector::Face &face : found.faces) {
+        face.box = QRectF(face.box.topLeft() / scale, face.box.size() / scale);
+        face.leftEye /= scale;
+        face.rightEye /= scale;
+    }
+    const double greyScale = found.greyScale * scale;
+    const auto onGrey = [greyScale](const QRectF &area) {
+        return QRectF(area.x() * greyScale, area.y() * greyScale, area.width() * greyScale, area.height() * greyScale)
+            .toRect();
     };
     if (found.faces.empty()) {
-        proposal.frame = centred(picture.size());
+        proposal.frame = centred(fullSize);
         proposal.brightness = meanBrightness(found.grey, onGrey(proposal.frame));
         return proposal;
     }
@@ -119,7 +131,7 @@ Proposal propose(const QImage &picture, const FaceDetector &detector)
     }));
     proposal.face = largest.box;
     proposal.eyesFound = largest.eyesFound;
-    const Frame frame = around(headOf(largest), picture.size());
+    const Frame frame = around(headOf(largest), fullSize);
     proposal.frame = frame.rect;
     proposal.moved = frame.moved;
     proposal.brightness = meanBrightness(found.grey, onGrey(largest.box));

@@ -15,7 +15,9 @@
 // frame.
 namespace FaceFraming {
 
-constexpr double headShare = 0.75;
+// Aimed a little above the middle of 70 to 80 %: the head is estimated from the face's features,
+// and a short-haired head is smaller than the estimate.
+constexpr double headShare = 0.76;
 constexpr double smallestHeadShare = 0.70;
 constexpr double largestHeadShare = 0.80;
 constexpr double eyeLine = 0.46;
@@ -62,5 +64,9 @@ struct Proposal
 
 // The frame proposed for PICTURE: around its largest face, or centred without one.
 Proposal propose(const QImage &picture, const FaceDetector &detector = FaceDetector::shared());
+// The same for a picture of FULLSIZE of which REDUCED is a copy with SCALE of its pixels per
+// picture pixel: faces are looked for in the copy, the frame is in the picture's pixels.
+Proposal propose(const QImage &reduced, double scale, QSize fullSize,
+                 const FaceDetector &detector = FaceDetector::shared());
 
 } // namespace FaceFraming

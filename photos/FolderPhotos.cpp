@@ -69,12 +69,30 @@ Photo analyse(const QString &file, const FaceDetector &detector)
     Photo photo;
     photo.file = file;
     try {
-        const QImage picture = PictureFile::load(file);
-        photo.pictureSize = picture.size();
-        photo.framing = FaceFraming::propose(picture, detector);
+        QImage cropped;
+        // A camera's JPEG is read reduced to find the face, then only the frame in full: most of
+        // a 12-megapixel picture is never decoded at full size.
+        const PictureFile::Reduced reduced = PictureFile::loadReduced(file, FaceDetector::searchSide);
+        if (!reduced.picture.isNull()) {
+            photo.pictureSize = reduced.fullSize;
+            photo.framing = FaceFraming::propose(reduced.picture, reduced.scale, reduced.fullSize, detector);
+            if (reduced.scale == 1.0) {
+                cropped = PhotoCrop::crop(reduced.picture, photo.framing.frame, Qt::white);
+            } else {
+                const QImage region = PictureFile::loadRegion(file, photo.framing.frame);
+                if (!region.isNull())
+                    cropped = PhotoCrop::crop(region, region.rect(), Qt::white);
+            }
+        }
+        if (cropped.isNull()) {
+            const QImage picture = PictureFile::load(file);
+            photo.pictureSize = picture.size();
+            if (reduced.picture.isNull())
+                photo.framing = FaceFraming::propose(picture, detector);
+            // Transparent parts on white, as on the printed card.
+            cropped = PhotoCrop::crop(picture, photo.framing.frame, Qt::white);
+        }
         photo.frame = photo.framing.frame;
-        // Transparent parts on white, as on the printed card.
-        const QImage cropped = PhotoCrop::crop(picture, photo.frame, Qt::white);
         photo.jpeg = PhotoCrop::encodeJpeg(cropped);
         photo.photoSize = cropped.size();
         photo.thumbnail = thumbnailOf(cropped);

@@ -4,6 +4,7 @@
 #include "CropGeometry.h"
 #include "FaceFraming.h"
 #include "FolderPhotos.h"
+#include "PictureFile.h"
 #include "PortraitCanvas.h"
 
 #include <QBuffer>
@@ -105,11 +106,12 @@ private Q_SLOTS:
         const auto head = [](double centreX, double crownY) {
             return Head {centreX, crownY + 312, crownY, crownY + 600};
         };
-        QTest::newRow("room all round") << head(2000, 900) << camera << 0.75 << false;
-        QTest::newRow("portrait picture") << head(1500, 1500) << QSize(3000, 4000) << 0.75 << false;
-        // The rule's frame is 631 wide; with the middle 300 from the left edge it shrinks to 600.
-        QTest::newRow("shrunk at the left edge") << head(300, 900) << camera << 0.75 * 631.6 / 600 << false;
-        QTest::newRow("shrunk at the right edge") << head(3700, 900) << camera << 0.75 * 631.6 / 600 << false;
+        QTest::newRow("room all round") << head(2000, 900) << camera << FaceFraming::headShare << false;
+        QTest::newRow("portrait picture") << head(1500, 1500) << QSize(3000, 4000) << FaceFraming::headShare << false;
+        // The rule's frame is 623 wide; with the middle 300 from the left edge it shrinks to
+        // 600 × 760, in which the head is 79 %.
+        QTest::newRow("shrunk at the left edge") << head(300, 900) << camera << 600.0 / 760 << false;
+        QTest::newRow("shrunk at the right edge") << head(3700, 900) << camera << 600.0 / 760 << false;
         QTest::newRow("moved at the left edge") << head(100, 900) << camera << 0.80 << true;
         QTest::newRow("moved at the bottom") << head(2000, 2500) << camera << 0.80 << true;
         QTest::newRow("crown above the picture") << head(2000, -200) << camera << 0.80 << true;
@@ -216,8 +218,17 @@ private Q_SLOTS:
             QVERIFY2(headShare(frame, head) >= 0.74 && headShare(frame, head) <= 0.86, qPrintable(shown));
             QVERIFY2(frame.contains(photo.framing.face.toRect()), qPrintable(shown));
         }
-        // The stored photo is that frame, pixel for pixel in size, as a quality 90 JPEG.
-        QCOMPARE(decoded(photo.jpeg).size(), frame.size());
+        // The stored photo is that frame of the upright picture, as a quality 90 JPEG: the
+        // region read alone from the file shows what the whole picture shows there.
+        const QImage stored = decoded(photo.jpeg);
+        QCOMPARE(stored.size(), frame.size());
+        const QImage reference = PictureFile::load(file).copy(frame);
+        qint64 difference = 0;
+        for (int y = 0; y < stored.height(); y += 3)
+            for (int x = 0; x < stored.width(); x += 3)
+                difference += qAbs(qGray(stored.pixel(x, y)) - qGray(reference.pixel(x, y)));
+        QVERIFY2(difference * 9 / (qint64(stored.width()) * stored.height()) < 4,
+                 qPrintable(QString::number(difference)));
         QCOMPARE(photo.photoSize, frame.size());
         QCOMPARE(photo.thumbnail.size(), frame.size().scaled(FolderPhotos::thumbnailSize, Qt::KeepAspectRatio));
         QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
