@@ -112,6 +112,7 @@ TFotoYukle_Form::TFotoYukle_Form(TraineeTable *table, FolderImport::Plan plan, F
     problemList->resizeRowsToContents();
 
     withoutPhotoList->setObjectName(QStringLiteral("withoutPhotoList"));
+    withoutPhotoList->setSpacing(2);
     for (int row : m_summary.withoutPhoto) {
         const FolderImport::Trainee *trainee = m_plan.trainee(row);
         // A trainee who keeps the photo stored earlier is not left without one.

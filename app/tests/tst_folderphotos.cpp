@@ -10,10 +10,13 @@
 #include "JpegFile.h"
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
+#include "PageRenderer.h"
 #include "PictureCropView.h"
 #include "PictureFile.h"
 #include "PictureFileDialog.h"
 #include "PortraitCanvas.h"
+#include "PreparedReport.h"
+#include "ReportEngine.h"
 #include "StretchedImage.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
@@ -411,6 +414,70 @@ private Q_SLOTS:
         QVERIFY2(!noteAfter.contains(s("Fotoğraf küçük")), qPrintable(noteAfter));
     }
 
+    // The photos of a folder import on the delivered identity card sheet: each ticked card
+    // carries its trainee's framed photo in its photo box. The page is kept for the eye.
+    void cardSheetFromTheFolderImport()
+    {
+        OrvaApp::setProgramFolder(s(ORVA_PROGRAM_DIR));
+        const QString path = folder(s("kartlar"));
+        write(path + s("/12345678901.jpg"), portrait(QSize(4000, 3000), 4.0, {1200, 400}));
+        write(path + s("/10000000002.jpg"), portrait(QSize(3000, 4000), 5.0, {300, 700}));
+        write(path + s("/ismail_isik.jpg"), portrait(QSize(4000, 3000), 3.0, {2000, 900}, 6));
+        write(path + s("/ŞÜKRÜ GÜNEŞ.jpeg"), portrait(QSize(1600, 1200), 1.6, {400, 100}));
+        importFolder(path, [&](TFotoYukle_Form *summary) {
+            summary->setTicked(entryOf(summary, s("10000000002.jpg")), true);
+            QTest::mouseClick(summary->saveButton, Qt::LeftButton);
+        });
+        QTableView *view = form->cxGrid1->view();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        view->setFocus();
+        QTest::keySequence(view, QKeySequence(Qt::CTRL | Qt::Key_R)); // tick the rows with a photo
+        QList<int> ticked;
+        for (int row = 0; row < table()->rowCount(); ++row) {
+            if (table()->value(row, Field::SEC).toBool())
+                ticked << row;
+        }
+        QCOMPARE(ticked, QList<int>({0, 1, 2, 5}));
+
+        const ReportTemplate &cards = form->frxReport1();
+        QVERIFY(!cards.isEmpty());
+        const PreparedReport prepared = ReportEngine::prepare(cards, form->reportDatasets());
+        QCOMPARE(prepared.pages.size(), size_t(1));
+        QList<QRectF> photoBoxes;
+        QList<QByteArray> photos;
+        for (const PageItem &item : prepared.pages.front().items) {
+            if (const auto *image = std::get_if<ImageItem>(&item); image && image->objectName == s("Picture2")) {
+                photoBoxes << image->box;
+                photos << image->encoded;
+            }
+        }
+        QCOMPARE(photos.size(), 4);
+        for (int card = 0; card < 4; ++card)
+            QCOMPARE(photos[card], table()->value(ticked[card], Field::RESIM).toByteArray());
+
+        PageRenderer renderer;
+        const double dpi = 150;
+        const QImage page = renderer.renderImage(prepared.pages.front(), dpi);
+        QDir().mkpath(s(ORVA_GRAB_DIR));
+        QVERIFY(page.save(
+            QStringLiteral(ORVA_GRAB_DIR "/folder-import-cards-%1.png").arg(QGuiApplication::platformName())));
+        // Each photo box shows a picture, not an empty frame: light and dark, a face on a wall.
+        for (const QRectF &box : photoBoxes) {
+            const QRect pixels =
+                QRectF(box.topLeft() * dpi / 25.4, box.size() * dpi / 25.4).toRect().adjusted(4, 4, -4, -4);
+            int darkest = 255;
+            int lightest = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    darkest = std::min(darkest, qGray(page.pixel(x, y)));
+                    lightest = std::max(lightest, qGray(page.pixel(x, y)));
+                }
+            QVERIFY2(lightest - darkest > 120, qPrintable(QStringLiteral("%1..%2").arg(darkest).arg(lightest)));
+        }
+        OrvaApp::setProgramFolder({});
+    }
+
     // Cancel while the pictures are being read: no summary, nothing stored, no picture still
     // being read afterwards.
     void cancelInTheMiddleStoresNothing()
@@ -477,6 +544,9 @@ private Q_SLOTS:
                 selection = crop->ImageEnView1->selection();
                 eyesOnViewport = crop->ImageEnView1->viewportAt(QPointF(canvas.heads[0].centreX, canvas.heads[0].eyeY));
                 viewport = crop->ImageEnView1->viewport()->size();
+                QDir().mkpath(s(ORVA_GRAB_DIR));
+                crop->grab().save(
+                    QStringLiteral(ORVA_GRAB_DIR "/resim_form-face-%1.png").arg(QGuiApplication::platformName()));
                 crop->JvBitBtn4->click();
             });
             chooseInDialog(dialog, path + s("/vesikalik.jpg"));
