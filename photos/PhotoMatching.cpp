@@ -24,28 +24,32 @@ void add(Index &index, const QString &key, int row)
         rows.append(row);
 }
 
-// The runs of ASCII digits in WORD.
-QStringList digitRuns(const QString &word)
+// The longest runs of TEXT's characters that KEEP accepts, in order.
+template<typename Keep> QStringList runs(const QString &text, Keep keep)
 {
-    QStringList runs;
+    QStringList result;
     QString run;
-    for (const QChar c : word) {
-        if (c >= u'0' && c <= u'9') {
+    for (const QChar c : text) {
+        if (keep(c)) {
             run += c;
         } else if (!run.isEmpty()) {
-            runs << run;
+            result << run;
             run.clear();
         }
     }
     if (!run.isEmpty())
-        runs << run;
-    return runs;
+        result << run;
+    return result;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
 }
 
 bool isIdentityNumber(const QString &text)
 {
-    return text.size() == identityNumberDigits
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return text.size() == identityNumberDigits && std::all_of(text.begin(), text.end(), isDigit);
 }
 
 QString sortedKey(QStringList words)
@@ -96,7 +100,7 @@ std::pair<QList<int>, By> candidates(const Indexes &indexes, const QStringList &
 {
     QList<int> rows;
     for (const QString &word : fileWords) {
-        for (const QString &run : digitRuns(word))
+        for (const QString &run : runs(word, isDigit))
             addAll(rows, indexes.identityNumbers.value(run));
         addAll(rows, indexes.identityWords.value(word));
     }
@@ -142,23 +146,13 @@ QStringList words(const QString &text)
     // Decomposed, an accented letter is its plain letter and a mark to drop: İ is I and a dot,
     // ş is s and a cedilla. The dotless ı has no such form.
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QStringList result;
-    QString word;
-    for (QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        if (c == QChar(0x0131))
-            c = u'i';
-        if (c.isLetterOrNumber()) {
-            word += c.toLower();
-        } else if (!word.isEmpty()) {
-            result << word;
-            word.clear();
-        }
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded += c == QChar(0x0131) ? QChar(u'i') : c.toLower();
     }
-    if (!word.isEmpty())
-        result << word;
-    return result;
+    return runs(folded, [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 Result match(const QList<Trainee> &trainees, const QStringList &files)

@@ -84,8 +84,8 @@ QImage read(const QString &path, QImageReader &reader)
     return reader.read();
 }
 
-// A reader of PATH when its content is a JPEG, with the same checks as load().
-bool openJpeg(const QString &path, QImageReader &reader)
+// PATH as a file to read, with the allocation limit in force; throws OrvaError naming it.
+QFileInfo checkedFile(const QString &path)
 {
     QImageReader::setAllocationLimit(allocationLimitMiB);
     const QFileInfo file(path);
@@ -93,6 +93,13 @@ bool openJpeg(const QString &path, QImageReader &reader)
         throw OrvaError(failure(path, QStringLiteral("Dosya bulunamadı.")));
     if (!file.isFile())
         throw OrvaError(failure(path, QStringLiteral("Bu bir dosya değil.")));
+    return file;
+}
+
+// A reader of PATH when its content is a JPEG, with the same checks as load().
+bool openJpeg(const QString &path, QImageReader &reader)
+{
+    checkedFile(path);
     reader.setFileName(path);
     reader.setDecideFormatFromContent(true);
     if (reader.format() != "jpeg")
@@ -174,12 +181,7 @@ QImage loadRegion(const QString &path, const QRect &region)
 
 QImage load(const QString &path)
 {
-    QImageReader::setAllocationLimit(allocationLimitMiB);
-    const QFileInfo file(path);
-    if (!file.exists())
-        throw OrvaError(failure(path, QStringLiteral("Dosya bulunamadı.")));
-    if (!file.isFile())
-        throw OrvaError(failure(path, QStringLiteral("Bu bir dosya değil.")));
+    const QFileInfo file = checkedFile(path);
 
     QImage picture;
     const QByteArray suffix = file.suffix().toLower().toLatin1();

@@ -54,24 +54,6 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-QByteArray solidJpeg(const QColor &colour)
-{
-    QImage image(150, 190, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
-QImage decodeJpeg(QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer, "jpeg").read();
-}
-
 void write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -201,7 +183,9 @@ private Q_SLOTS:
         VisualStyle::apply(*qApp, s(ORVA_SOURCE_DIR "/app/style"));
         OrvaApp::setTitle(s("Orva Zidizi Yazdırma Programı V.:1.0"));
         QVERIFY2(!PortraitCanvas::astronaut().isNull(), "scikit-image's astronaut.png is missing");
-        earlierPhoto = solidJpeg(QColor(200, 40, 40));
+        QImage red(150, 190, QImage::Format_RGB32);
+        red.fill(QColor(200, 40, 40));
+        earlierPhoto = PortraitCanvas::cameraJpeg(red, 1, 90);
     }
 
     void init()
@@ -347,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(table()->value(1, Field::RESIM).toByteArray(), earlierPhoto);
         QVERIFY(!table()->hasPhoto(5));
         // Ali Can got the second file's photo: the turned phone picture, read upright.
-        QCOMPARE(decodeJpeg(table()->value(6, Field::RESIM).toByteArray()).size(),
+        QCOMPARE(QImage::fromData(table()->value(6, Field::RESIM).toByteArray(), "JPEG").size(),
                  FolderPhotos::analyse(path + s("/ALİ CAN.jpeg")).photoSize);
         // Nothing else changed: no tick, the current row stays.
         QCOMPARE(table()->currentRow(), 0);
@@ -409,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(!proposed.isEmpty());
         QCOMPARE(shownSelection, proposed);
         QCOMPARE(adjusted, QRect(100, 100, 300, 380));
-        QCOMPARE(decodeJpeg(table()->value(0, Field::RESIM).toByteArray()).size(), QSize(300, 380));
+        QCOMPARE(QImage::fromData(table()->value(0, Field::RESIM).toByteArray(), "JPEG").size(), QSize(300, 380));
         QVERIFY2(noteAfter.contains(s("Çerçeve elle ayarlandı.")), qPrintable(noteAfter));
         QVERIFY2(!noteAfter.contains(s("Fotoğraf küçük")), qPrintable(noteAfter));
     }
