@@ -73,7 +73,10 @@ Plan plan(const QString &folder, const TraineeTable &table)
 void keepRows(Plan &plan, const std::function<bool(int row)> &wanted)
 {
     const auto unwanted = [&wanted](const auto &item) { return !wanted(item.row); };
-    plan.trainees.erase(std::remove_if(plan.trainees.begin(), plan.trainees.end(), unwanted), plan.trainees.end());
+    for (const Trainee &trainee : plan.trainees) {
+        if (unwanted(trainee))
+            plan.leftOut.insert(trainee.row);
+    }
     auto &matches = plan.matching.matches;
     matches.erase(std::remove_if(matches.begin(), matches.end(), unwanted), matches.end());
     auto &passedOver = plan.matching.passedOver;
@@ -145,7 +148,7 @@ Summary summarise(const Plan &plan, const QList<FolderPhotos::Photo> &photos)
     }
 
     for (const Trainee &trainee : plan.trainees) {
-        if (!filesPerRow.contains(trainee.row))
+        if (!filesPerRow.contains(trainee.row) && !plan.leftOut.contains(trainee.row))
             summary.withoutPhoto.append(trainee.row);
     }
     return summary;

@@ -4,6 +4,7 @@
 #include "PhotoMatching.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,8 @@ QString describe(const Trainee &trainee);
 struct Plan
 {
     QString folder;
-    QList<Trainee> trainees; // the rows the plan is for, in the table's order
+    QList<Trainee> trainees; // every row of the table, in its order
+    QSet<int> leftOut; // rows keepRows() left out: no picture is read for them
     FolderPhotos::Listing listing;
     PhotoMatching::Result matching;
 
@@ -45,7 +47,8 @@ struct Plan
 Plan plan(const QString &folder, const TraineeTable &table);
 
 // Narrows PLAN to the rows WANTED keeps: files are still matched against the whole class, so a
-// name two trainees share stays ambiguous, but only those rows' pictures are read.
+// name two trainees share stays ambiguous, but only those rows' pictures are read and only
+// those rows can be left without a photo.
 void keepRows(Plan &plan, const std::function<bool(int row)> &wanted);
 
 struct Entry
@@ -70,7 +73,7 @@ struct Summary
 {
     QList<Entry> entries; // by row, then by file
     QList<ProblemFile> problems; // in the folder's order
-    QList<int> withoutPhoto; // rows of the plan that no readable picture fits
+    QList<int> withoutPhoto; // rows of the plan, not left out, that no readable picture fits
 };
 
 // The summary of PLAN once its files() are read: PHOTOS in the same order.

@@ -87,7 +87,9 @@ QImage read(const QString &path, QImageReader &reader)
 // PATH as a file to read, with the allocation limit in force; throws OrvaError naming it.
 QFileInfo checkedFile(const QString &path)
 {
-    QImageReader::setAllocationLimit(allocationLimitMiB);
+    // Set once: pictures are read on several threads at a time.
+    static const bool limited = (QImageReader::setAllocationLimit(allocationLimitMiB), true);
+    Q_UNUSED(limited);
     const QFileInfo file(path);
     if (!file.exists())
         throw OrvaError(failure(path, QStringLiteral("Dosya bulunamadı.")));

@@ -170,6 +170,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(folder + s("/10000000001.jpg"), portrait(QSize(800, 600), 0.8, {200, 60})));
         QVERIFY(writeFile(folder + s("/bozuk 10000000003.jpg"), QByteArray("\xff\xd8\xff\xe0 broken", 12)));
         QVERIFY(writeFile(folder + s("/ayse_yilmaz.png"), QByteArray("not read: a better file fits her")));
+        QVERIFY(writeFile(folder + s("/Mehmet Öztürk ve İsmail Koç.jpg"), QByteArray("not read: fits two")));
 
         const QString pdf = path(s("secim.pdf"));
         const QString report = path(s("secim.json"));
@@ -180,6 +181,13 @@ private Q_SLOTS:
         QVERIFY2(printed.err.contains(s("2 kursiyer, 1 fotoğraf")), qPrintable(printed.err));
         QVERIFY2(printed.err.contains(s("ayse_yilmaz.png: SIRA 1 AYŞE YILMAZ için daha iyi uyan dosya kullanıldı: "
                                         "10000000001.jpg.")),
+                 qPrintable(printed.err));
+        // The trainees a file fits are named whether printed or not.
+        QVERIFY2(printed.err.contains(s("Mehmet Öztürk ve İsmail Koç.jpg: Birden çok kursiyere uyuyor: SIRA 2 MEHMET "
+                                        "ÖZTÜRK, SIRA 4 İSMAİL KOÇ.")),
+                 qPrintable(printed.err));
+        // Only the printed trainees can be left without a photo.
+        QVERIFY2(printed.err.contains(s("fotoğrafı olmayan kursiyerler: SIRA 2 (TC 10000000002)\n")),
                  qPrintable(printed.err));
 
         // With two equal pictures for a printed trainee, no PDF and a report that says why.
