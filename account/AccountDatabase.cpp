@@ -5,11 +5,29 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTemporaryFile>
 #include <QUuid>
+
+#include <libpq-fe.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -17,6 +35,100 @@ QString sqlErrorText(const QSqlError &error)
 {
     QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("bilinmeyen veritabanı hatası") : text;
+}
+
+// How much longer than the statement time-out a PostgreSQL server that still answers has to
+// say that it stopped the statement, before this side gives up on it.
+const std::chrono::seconds unansweredGrace(2);
+
+// Watches one statement on a PostgreSQL connection. A server that no longer answers at all (a
+// stopped process, a cable pulled on the way) never sends the error of its own time-out, and
+// the driver would wait for it forever; when the statement outlives its time-out and the grace,
+// the connection's socket is shut down from here, which ends the wait with a connection error.
+class UnansweredStatementGuard
+{
+public:
+    UnansweredStatementGuard(const QSqlDatabase &connection, std::chrono::milliseconds limit)
+    {
+        // Qt names the type after the struct behind libpq's typedef.
+        const QVariant handle = connection.driver()->handle();
+        if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+            return;
+        PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
+        const int socket = pg ? PQsocket(pg) : -1;
+        if (socket < 0)
+            return;
+        m_thread = std::thread([this, socket, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_wake.wait_for(lock, limit, [this] { return m_done; }))
+                return;
+            m_fired = true;
+#ifdef Q_OS_WIN
+            ::shutdown(SOCKET(socket), SD_BOTH);
+#else
+            ::shutdown(socket, SHUT_RDWR);
+#endif
+        });
+    }
+
+    ~UnansweredStatementGuard()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    UnansweredStatementGuard(const UnansweredStatementGuard &) = delete;
+    UnansweredStatementGuard &operator=(const UnansweredStatementGuard &) = delete;
+
+    bool fired() const
+    {
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_fired {false};
+    std::thread m_thread;
+};
+
+// SQL Server through ODBC: the driver's own query time-out, set on the statement's handle
+// between prepare and exec, which is the only place Qt lets it be set.
+void setOdbcQueryTimeout(QSqlQuery &query, int seconds)
+{
+    // SQLHANDLE is a typedef of void *, which is the name Qt gives it.
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0)
+        return;
+    SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.constData());
+    if (statement)
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+}
+
+// Whether ERROR is a driver's or server's report that the statement ran out of time.
+bool isTimeout(const QSqlError &error, ConnectionSettings::Server server)
+{
+    const QString text = error.text();
+    switch (server) {
+    case ConnectionSettings::Server::PostgreSql:
+        // query_canceled, which the server's statement_timeout raises.
+        return error.nativeErrorCode() == QLatin1String("57014");
+    case ConnectionSettings::Server::SqlServer:
+        return text.contains(QLatin1String("HYT00"))
+            || text.contains(QLatin1String("Timeout expired"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("query timeout"), Qt::CaseInsensitive);
+    case ConnectionSettings::Server::Sqlite:
+        // SQLITE_BUSY: another program kept the file locked for the whole time-out.
+        return error.nativeErrorCode() == QLatin1String("5") || text.contains(QLatin1String("database is locked"));
+    }
+    return false;
 }
 
 } // namespace
@@ -38,10 +150,10 @@ void AccountQuery::open()
 {
     if (m_open)
         return;
-    QSqlQuery query = m_database.execute(m_statement, m_values, QStringLiteral("Hesap bilgileri okunamadı."));
+    const StatementResult result =
+        m_database.execute(m_statement, m_values, QStringLiteral("Hesap bilgileri okunamadı."));
     QList<AccountRow> rows;
-    while (query.next()) {
-        const QSqlRecord record = query.record();
+    for (const QSqlRecord &record : result.rows) {
         AccountRow row;
         for (int i = 0; i < record.count(); ++i) {
             const QVariant value = record.value(i);
@@ -116,12 +228,24 @@ AccountDatabase::~AccountDatabase()
 
 QString AccountDatabase::initialStatement()
 {
-    return QStringLiteral("select *from KIMLIK_LISANS");
+    // Opens the account query over the table with no row at all: nobody has logged in yet, and
+    // no other centre's row, password hash included, ever comes to this workstation. It still
+    // shows at start that the table is there and readable.
+    return QStringLiteral("SELECT %1 FROM KIMLIK_LISANS WHERE 1 = 0")
+        .arg(AccountRow::fieldNames().join(QLatin1String(", ")));
 }
 
 QString AccountDatabase::loadStatement()
 {
-    return QStringLiteral("SELECT * FROM KIMLIK_LISANS WHERE USER_NAME=? AND PASS=?");
+    // The columns by name: a server that grants the program's login its columns alone, and
+    // keeps others of the table to itself, answers this as it answers SELECT *.
+    return QStringLiteral("SELECT %1 FROM KIMLIK_LISANS WHERE USER_NAME = ? AND PASS = ?")
+        .arg(AccountRow::fieldNames().join(QLatin1String(", ")));
+}
+
+QString AccountDatabase::checkStatement()
+{
+    return QStringLiteral("SELECT USER_NAME, PASS FROM KIMLIK_LISANS WHERE USER_NAME = ? AND PASS = ?");
 }
 
 QString AccountDatabase::tableDefinition(ConnectionSettings::Server server)
@@ -256,30 +380,66 @@ void AccountDatabase::createEmbeddedDatabase()
     file.setAutoRemove(false);
 }
 
-QSqlQuery AccountDatabase::execute(const QString &statement, const QVariantList &values, const QString &what)
+StatementResult AccountDatabase::execute(const QString &statement, const QVariantList &values, const QString &what)
 {
     open();
-    QSqlQuery query(connection());
-    query.setForwardOnly(true);
-    bool ok = query.prepare(statement);
-    if (ok) {
-        for (const QVariant &value : values) {
-            // An empty edit gives a null QString, which the drivers would send as NULL; the
-            // account stores empty text.
-            if (value.typeId() == QMetaType::QString && value.toString().isNull())
-                query.addBindValue(QString(QLatin1String("")));
-            else
-                query.addBindValue(value);
+    StatementResult result;
+    QSqlError error;
+    bool unanswered = false;
+    {
+        // Every exchange with the server about this statement happens under the guard: the
+        // driver prepares on the server, may fetch rows one by one and deallocates at the end.
+        const UnansweredStatementGuard guard(connection(), statementLimit());
+        QSqlQuery query(connection());
+        query.setForwardOnly(true);
+        bool ok = query.prepare(statement);
+        if (ok) {
+            for (const QVariant &value : values) {
+                // An empty edit gives a null QString, which the drivers would send as NULL; the
+                // account stores empty text.
+                if (value.typeId() == QMetaType::QString && value.toString().isNull())
+                    query.addBindValue(QString(QLatin1String("")));
+                else
+                    query.addBindValue(value);
+            }
+            if (m_settings.server == ConnectionSettings::Server::SqlServer)
+                setOdbcQueryTimeout(query, m_settings.statementTimeoutSeconds);
+            ok = query.exec();
         }
-        ok = query.exec();
-    }
-    if (!ok) {
-        const QString reason = sqlErrorText(query.lastError());
+        if (ok) {
+            while (query.next())
+                result.rows.append(query.record());
+            result.rowsAffected = query.numRowsAffected();
+            ok = !query.lastError().isValid();
+        }
+        if (!ok)
+            error = query.lastError();
         query.finish();
-        closeIfConnectionLost();
-        throw OrvaError(failure(what, reason));
+        unanswered = guard.fired();
+        if (ok && !unanswered)
+            return result;
     }
-    return query;
+    QString reason = sqlErrorText(error);
+    if (unanswered || isTimeout(error, m_settings.server))
+        reason = timeoutMessage() + QLatin1Char('\n') + reason;
+    closeIfConnectionLost();
+    throw OrvaError(failure(what, reason));
+}
+
+std::chrono::milliseconds AccountDatabase::statementLimit() const
+{
+    return std::chrono::seconds(m_settings.statementTimeoutSeconds) + unansweredGrace;
+}
+
+QString AccountDatabase::timeoutMessage() const
+{
+    if (m_settings.server == ConnectionSettings::Server::Sqlite)
+        return QStringLiteral("Veritabanı dosyası %1 saniye boyunca başka bir program tarafından kilitli tutuldu; "
+                              "işlem durduruldu, hiçbir şey değiştirilmedi.")
+            .arg(m_settings.statementTimeoutSeconds);
+    return QStringLiteral("Veritabanı sunucusu %1 saniye içinde yanıt vermedi; işlem durduruldu "
+                          "(süre: Database.ini, StatementTimeout). Bağlantıyı denetleyip yeniden deneyiniz.")
+        .arg(m_settings.statementTimeoutSeconds);
 }
 
 void AccountDatabase::closeIfConnectionLost()
@@ -289,7 +449,8 @@ void AccountDatabase::closeIfConnectionLost()
         return;
     {
         QSqlQuery probe(database);
-        if (probe.exec(QStringLiteral("SELECT 1")))
+        const UnansweredStatementGuard guard(database, statementLimit());
+        if (probe.exec(QStringLiteral("SELECT 1")) && !guard.fired())
             return;
     }
     // The drivers keep reporting a dropped connection as open; closing it here makes the
@@ -299,10 +460,8 @@ void AccountDatabase::closeIfConnectionLost()
 
 bool AccountDatabase::checkAccount(const QString &userName, const QString &passwordHash)
 {
-    QSqlQuery query =
-        execute(QStringLiteral("SELECT USER_NAME, PASS FROM KIMLIK_LISANS WHERE USER_NAME = ? AND PASS = ?"),
-                {userName, passwordHash}, QStringLiteral("Kullanıcı adı ve şifre denetlenemedi."));
-    return query.next();
+    return !execute(checkStatement(), {userName, passwordHash}, QStringLiteral("Kullanıcı adı ve şifre denetlenemedi."))
+                .rows.isEmpty();
 }
 
 void AccountDatabase::loadAccount(const QString &userName, const QString &passwordHash)
@@ -358,6 +517,5 @@ int AccountDatabase::updateAccount(const AccountChanges &changes)
     }
     statement += QStringLiteral(" WHERE USER_NAME=?");
     values.append(changes.userName);
-    QSqlQuery query = execute(statement, values, QStringLiteral("Kullanıcı ayarları kaydedilemedi."));
-    return query.numRowsAffected();
+    return execute(statement, values, QStringLiteral("Kullanıcı ayarları kaydedilemedi.")).rowsAffected;
 }

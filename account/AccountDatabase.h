@@ -6,8 +6,10 @@
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QVariantList>
 
+#include <chrono>
 #include <optional>
 
 class AccountDatabase;
@@ -62,6 +64,13 @@ private:
     const AccountQuery &m_query;
 };
 
+// What a statement gave: its rows, read in full, and how many rows it changed.
+struct StatementResult
+{
+    QList<QSqlRecord> rows;
+    int rowsAffected = -1;
+};
+
 // What the account settings tab stores: the editable columns of the row with USER_NAME
 // userName, and a new password hash when the operator gave a new password.
 struct AccountChanges
@@ -88,8 +97,12 @@ public:
                              QObject *parent = nullptr);
     ~AccountDatabase() override;
 
-    static QString initialStatement(); // "select *from KIMLIK_LISANS"
+    // The account query's statement at start: the table's columns and no row.
+    static QString initialStatement();
+    // The logged-in centre's row: USER_NAME and PASS bound.
     static QString loadStatement();
+    // The login check: USER_NAME and PASS of the rows that match both, bound.
+    static QString checkStatement();
     // The table as the embedded database creates it, for SERVER's dialect.
     static QString tableDefinition(ConnectionSettings::Server server);
     // The demo centre the embedded database starts with.
@@ -125,10 +138,11 @@ public:
     // number of rows it changed.
     int updateAccount(const AccountChanges &changes);
 
-    // Runs STATEMENT with VALUES bound in order. On failure throws OrvaError starting with
-    // WHAT; when the failure came from a lost connection, the connection is closed so that
+    // Runs STATEMENT with VALUES bound in order, within the statement time-out of the
+    // connection file. On failure throws OrvaError starting with WHAT, saying so when the time
+    // ran out; when the failure came from a lost connection, the connection is closed so that
     // the next open() connects anew.
-    QSqlQuery execute(const QString &statement, const QVariantList &values, const QString &what);
+    StatementResult execute(const QString &statement, const QVariantList &values, const QString &what);
 
     AccountQuery *const ADOQuery1;
     AccountDataSource *const DataSource2;
@@ -137,6 +151,8 @@ private:
     void createEmbeddedDatabase();
     QString failure(const QString &what, const QString &reason) const;
     void closeIfConnectionLost();
+    std::chrono::milliseconds statementLimit() const;
+    QString timeoutMessage() const;
 
     ConnectionSettings m_settings;
     QString m_connectionName;

@@ -51,7 +51,8 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
     , Edit1(passwordEdit("Edit1", 246, 121, this))
     , Edit2(passwordEdit("Edit2", 273, 153, this))
     , Image3(FormControls::picture("Image3", QStringLiteral(":/account/images/eye.svg"), QRect(303, 240, 26, 27), this))
-    , Image1(FormControls::picture("Image1", QStringLiteral(":/account/images/devices_padlock.svg"), QRect(32, 305, 105, 90), this))
+    , Image1(FormControls::picture("Image1", QStringLiteral(":/account/images/devices_padlock.svg"),
+                                   QRect(32, 305, 105, 90), this))
     , Button1(FormControls::button("Button1", QStringLiteral("Kaydet"), {176, 328, 153, 41}, this, 8, true))
     , Button2(FormControls::button("Button2", QStringLiteral("Kapat"), {360, 328, 153, 41}, this, 8, true))
     , m_database(database)
@@ -76,8 +77,10 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
     FormControls::label("NoteLabel1", QStringLiteral("Açıklama : "), {360, 115}, 8, true, this);
     FormControls::label("NoteLabel2", QStringLiteral("Eğitim Merkezi Adı ve "), {422, 115}, 8, false, this);
     FormControls::label("NoteLabel3", QStringLiteral("Mesul Müdür Bilgileri Yazılım ve"), {360, 142}, 8, false, this);
-    FormControls::label("NoteLabel4", QStringLiteral("Bilgi Güvenliği Nedeniyle Yalnızca "), {360, 169}, 8, false, this);
-    FormControls::label("NoteLabel5", QStringLiteral("Tarafımızdan Değiştirilebilmektedir."), {360, 196}, 8, false, this);
+    FormControls::label("NoteLabel4", QStringLiteral("Bilgi Güvenliği Nedeniyle Yalnızca "), {360, 169}, 8, false,
+                        this);
+    FormControls::label("NoteLabel5", QStringLiteral("Tarafımızdan Değiştirilebilmektedir."), {360, 196}, 8, false,
+                        this);
 
     Image3->setCursor(Qt::PointingHandCursor);
     Image3->installEventFilter(this);

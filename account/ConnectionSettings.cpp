@@ -1,5 +1,6 @@
 #include "ConnectionSettings.h"
 
+#include "DataFiles.h"
 #include "OrvaError.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 namespace {
 
 const int maximumTimeoutSeconds = 600;
+const qint64 maximumFileBytes = 64 * 1024;
 
 QString fileError(const QString &path, int line, const QString &what)
 {
@@ -71,7 +73,7 @@ int ConnectionSettings::defaultPort(Server server)
 
 ConnectionSettings ConnectionSettings::forProgramFolder(const QString &programFolder)
 {
-    const QString path = QDir(programFolder).filePath(fileName());
+    const QString path = DataFiles::readPath(fileName(), programFolder);
     if (QFileInfo::exists(path))
         return readFile(path, programFolder);
     return embeddedDatabase(programFolder);
@@ -81,7 +83,7 @@ ConnectionSettings ConnectionSettings::embeddedDatabase(const QString &programFo
 {
     ConnectionSettings settings;
     settings.server = Server::Sqlite;
-    settings.file = QDir(programFolder).filePath(embeddedFileName());
+    settings.file = DataFiles::writableCopy(embeddedFileName(), programFolder);
     settings.embedded = true;
     return settings;
 }
@@ -91,7 +93,17 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OrvaError(fileError(path, 0, QStringLiteral("okunamadı (%1).").arg(file.errorString())));
-    QByteArray bytes = file.readAll();
+    // A connection file is a few lines; a larger one is not one.
+    if (file.size() > maximumFileBytes)
+        throw OrvaError(fileError(path, 0, QStringLiteral("çok büyük (%1 bayttan büyük).").arg(maximumFileBytes)));
+    return parse(file.read(maximumFileBytes + 1), path, programFolder);
+}
+
+ConnectionSettings ConnectionSettings::parse(const QByteArray &input, const QString &path, const QString &programFolder)
+{
+    if (input.size() > maximumFileBytes)
+        throw OrvaError(fileError(path, 0, QStringLiteral("çok büyük (%1 bayttan büyük).").arg(maximumFileBytes)));
+    QByteArray bytes = input;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -100,10 +112,10 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
         throw OrvaError(fileError(path, 0, QStringLiteral("UTF-8 metin değil.")));
 
     static const QStringList knownKeys = {
-        QStringLiteral("Server"),     QStringLiteral("Host"),          QStringLiteral("Port"),
-        QStringLiteral("Database"),   QStringLiteral("User"),          QStringLiteral("Password"),
-        QStringLiteral("Encryption"), QStringLiteral("Driver"),        QStringLiteral("TdsVersion"),
-        QStringLiteral("File"),       QStringLiteral("ConnectTimeout")};
+        QStringLiteral("Server"),     QStringLiteral("Host"),           QStringLiteral("Port"),
+        QStringLiteral("Database"),   QStringLiteral("User"),           QStringLiteral("Password"),
+        QStringLiteral("Encryption"), QStringLiteral("Driver"),         QStringLiteral("TdsVersion"),
+        QStringLiteral("File"),       QStringLiteral("ConnectTimeout"), QStringLiteral("StatementTimeout")};
     QHash<QString, Entry> entries; // by lower-case key
     bool inSection = false;
     bool sawSection = false;
@@ -155,13 +167,17 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
     const auto number = [&](const char *key, int minimum, int maximum) {
         bool ok = false;
         const int result = value(key).toInt(&ok);
-        if (!ok || result < minimum || result > maximum)
-            throw OrvaError(fileError(path, lineOf(key),
-                                      QStringLiteral("\"%1\" %2 ile %3 arasında bir tam sayı olmalı, \"%4\" değil.")
-                                          .arg(QLatin1String(key))
-                                          .arg(minimum)
-                                          .arg(maximum)
-                                          .arg(value(key))));
+        if (!ok || result < minimum || result > maximum) {
+            QString message = QStringLiteral("\"%1\" %2 ile %3 arasında bir tam sayı olmalı, \"%4\" değil.")
+                                  .arg(QLatin1String(key))
+                                  .arg(minimum)
+                                  .arg(maximum)
+                                  .arg(value(key));
+            if (value(key).contains(u';') || value(key).contains(u'#'))
+                message +=
+                    QStringLiteral(" Açıklamalar kendi satırlarında \";\" ile başlar; değerin arkasına yazılamaz.");
+            throw OrvaError(fileError(path, lineOf(key), message));
+        }
         return result;
     };
 
@@ -181,6 +197,8 @@ ConnectionSettings ConnectionSettings::readFile(const QString &path, const QStri
 
     if (has("ConnectTimeout"))
         settings.connectTimeoutSeconds = number("ConnectTimeout", 1, maximumTimeoutSeconds);
+    if (has("StatementTimeout"))
+        settings.statementTimeoutSeconds = number("StatementTimeout", 1, maximumTimeoutSeconds);
 
     if (settings.server == Server::Sqlite) {
         const QString name = required("File");
@@ -250,12 +268,17 @@ QString ConnectionSettings::connectOptions() const
     case Server::SqlServer:
         return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(connectTimeoutSeconds);
     case Server::PostgreSql:
-        return QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
+        // The server stops a statement that runs past the time-out (a lock held elsewhere, a
+        // server under load) and says so; AccountDatabase also watches from this side, for a
+        // server that no longer answers at all.
+        return QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
+            .arg(connectTimeoutSeconds)
+            .arg(qint64(statementTimeoutSeconds) * 1000);
     case Server::Sqlite:
         break;
     }
-    // Another program holding the file for a moment makes a statement wait, not fail.
-    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(connectTimeoutSeconds * 1000);
+    // Another program holding the file makes a statement wait for the time-out, not fail at once.
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qint64(statementTimeoutSeconds) * 1000);
 }
 
 QString ConnectionSettings::description() const

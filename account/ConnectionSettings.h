@@ -13,6 +13,8 @@
 //   Driver=FreeTDS, TdsVersion=7.4                (SQL Server's ODBC driver and protocol)
 //   File=                                         (SQLite; relative to the program folder)
 //   ConnectTimeout=15                             (seconds)
+//   StatementTimeout=30                           (seconds)
+// A comment is a line of its own beginning with ";" or "#"; a value runs to the line end.
 struct ConnectionSettings
 {
     enum class Server { SqlServer, PostgreSql, Sqlite };
@@ -28,6 +30,9 @@ struct ConnectionSettings
     QString tdsVersion = QStringLiteral("7.4");
     QString file; // SQLite: absolute path of the database file
     int connectTimeoutSeconds = 15;
+    // How long one statement may wait for the server's answer before it is stopped with an
+    // error; for SQLite, how long it waits for a lock another program holds on the file.
+    int statementTimeoutSeconds = 30;
     // True when no connection file exists and the program's own SQLite database is used; it
     // is created with the account table and the demo account when it does not exist yet.
     bool embedded = false;
@@ -39,9 +44,13 @@ struct ConnectionSettings
     static int defaultPort(Server server);
 
     // The connection file of PROGRAMFOLDER, or the embedded database when there is none.
+    // Where the program folder is read-only, the user's own copies of both come first and the
+    // embedded database is the user's (DataFiles).
     // Throws OrvaError naming the file, the line and the key when the file is not usable.
     static ConnectionSettings forProgramFolder(const QString &programFolder);
     static ConnectionSettings readFile(const QString &path, const QString &programFolder);
+    // The same reading of BYTES, the content of the connection file at PATH.
+    static ConnectionSettings parse(const QByteArray &bytes, const QString &path, const QString &programFolder);
     static ConnectionSettings embeddedDatabase(const QString &programFolder);
 
     bool isServer() const { return server != Server::Sqlite; }
@@ -49,7 +58,8 @@ struct ConnectionSettings
     // SQL Server: the ODBC connection string for the FreeTDS driver. Each value that could
     // be read as more than one value is braced, so a password with ';' or '}' stays one value.
     QString odbcConnectionString() const;
-    // Options of the Qt driver: the connect time-out among them.
+    // Options of the Qt driver: the connect time-out among them, and for PostgreSQL the
+    // statement time-out the server enforces.
     QString connectOptions() const;
     // Where the connection goes, for error messages; never the password.
     QString description() const;

@@ -63,7 +63,8 @@ TPassword_Form::TPassword_Form(AccountDatabase &database, QWidget *mainWindow, Q
     , JvPanel2(panel("JvPanel2", QRect(48, 0, 321, 33), this))
     , JvPanel3(panel("JvPanel3", QRect(48, 32, 321, 105), this))
     , JvPanel4(panel("JvPanel4", QRect(48, 135, 321, 62), this))
-    , JvLabel1(FormControls::label("JvLabel1", QStringLiteral("Zidizi ve Sertifika Yazdırma Programı"), {51, 8}, 10, true, JvPanel2))
+    , JvLabel1(FormControls::label("JvLabel1", QStringLiteral("Zidizi ve Sertifika Yazdırma Programı"), {51, 8}, 10,
+                                   true, JvPanel2))
     , JvLabel2(FormControls::label("JvLabel2", QStringLiteral("Kullanıcı Adı"), {16, 21}, 9, true, JvPanel3))
     , JvLabel3(FormControls::label("JvLabel3", QStringLiteral("Parola"), {51, 55}, 9, true, JvPanel3))
     , JvEdit1(edit("JvEdit1", 19, JvPanel3))

@@ -2,13 +2,9 @@
 
 #include "ConnectionSettings.h"
 
-#include <optional>
-
-// Whether the workstation has a usable network for reaching the account database. Asked
-// before any database work at login. The embedded database needs none and always answers true.
-// A server connection asks the system's network information and, where that gives no answer,
-// looks for an interface that is up, not a loopback and has an address.
+// Whether the account database can be reached from this workstation, asked at login before any
+// statement is sent. The embedded database is always there. For a server the answer is whether
+// it takes a connection on its host and port within the connect time-out: a LAN without a
+// default route, or interfaces the desktop's network manager does not manage, still reach a
+// server that answers, and a network that is up does not help when the server does not.
 bool isInternetConnected(const ConnectionSettings &settings);
-
-// Tests force the answer for server connections; an empty value asks the system again.
-void setInternetConnectedOverride(std::optional<bool> answer);

@@ -3,6 +3,7 @@
 #include "AccountDatabase.h"
 #include "ColumnMapping.h"
 #include "ConnectionSettings.h"
+#include "DataFiles.h"
 #include "FaceFraming.h"
 #include "FolderPhotoImport.h"
 #include "Fonts.h"
@@ -149,7 +150,7 @@ TAna_Form::TAna_Form(QWidget *parent)
     connect(JvBitBtn8, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn8Click(); }); });
     connect(JvBitBtn4, &QToolButton::clicked, this,
-            [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this); }); });
+            [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this, filesInUse()); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
     connect(JvBitBtn7, &QToolButton::clicked, this,
@@ -262,6 +263,18 @@ void TAna_Form::JvBitBtn5Click()
     if (MessageBoxes::question(this, QStringLiteral("Kapat"),
                                QStringLiteral("Programdan Çıkmak İstediğinizden Emin Misiniz?")))
         OrvaApp::terminate();
+}
+
+QList<QPair<QString, QString>> TAna_Form::filesInUse() const
+{
+    QList<QPair<QString, QString>> files = {{QStringLiteral("Sütun ayarları"), ColumnMapping::defaultPath()}};
+    const ConnectionSettings &database = account->settings();
+    if (database.embedded)
+        files.append({QStringLiteral("Hesap veritabanı"), database.file});
+    else
+        files.append({QStringLiteral("Bağlantı dosyası"), database.sourcePath});
+    files.append({QStringLiteral("Şablonlar"), DataFiles::folders().join(QStringLiteral("; "))});
+    return files;
 }
 
 QList<const ReportDataset *> TAna_Form::reportDatasets() const

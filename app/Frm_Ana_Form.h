@@ -98,6 +98,10 @@ public:
     // Kapat: asks before ending the program.
     void JvBitBtn5Click();
 
+    // What the About dialog lists: the column mapping, the account database (or the connection
+    // file) and the folders of the templates this run reads and writes.
+    QList<QPair<QString, QString>> filesInUse() const;
+
     // The picture dialog of the photo step, with a preview of the picture under the cursor.
     PictureFileDialog *const OpenPictureDialog1;
     // A double-click on a grid row: asks for a picture and opens the crop dialog, its

@@ -1,6 +1,8 @@
 #include "Frm_Tasarim_Form.h"
 #include "OrvaApp.h"
+#include "QtTranslation.h"
 #include "StartupSequence.h"
+#include "SvgPictures.h"
 #include "TemplateDesigner.h"
 
 #include <QApplication>
@@ -10,6 +12,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvaKimlik"));
+    // The menu entry, the taskbar and the window carry the same picture.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tr.orva.OrvaKimlik"));
+    QApplication::setWindowIcon(SvgPictures::applicationIcon(QStringLiteral(":/icons/orvakimlik.svg")));
+    QtTranslation::installTurkish();
 
     // "Form Düzenle" in the template chooser opens the designer.
     TTasarim_Form::setDesigner(&TemplateDesigner::design);

@@ -10,6 +10,7 @@
 #include "OrvaError.h"
 #include "PdfExport.h"
 #include "PhotoFolder.h"
+#include "PrintCheck.h"
 #include "ReportDataset.h"
 #include "ReportEngine.h"
 #include "SpreadsheetImport.h"
@@ -89,7 +90,9 @@ int runImport(const CommandLine::ImportOptions &options)
     TraineeTable table;
     ConsoleProgress progress;
     const QString error = importInto(table, options.workbook, mapping, progress);
-    writeTo(stdout, TraineeJson::write(table));
+    TraineeJson::write(
+        table, [](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); });
+    std::fflush(stdout);
     if (!error.isEmpty()) {
         report(error);
         return ConsoleProgress::interrupted() ? Interrupted : Failed;
@@ -133,19 +136,24 @@ int runRender(const CommandLine::RenderOptions &options)
 {
     const QString command = QStringLiteral("render");
     const QString templatePath = absolute(options.templatePath);
-    const QString out = absolute(options.out);
+    // --check alone writes no PDF.
+    const QString out = options.out.isEmpty() ? QString() : absolute(options.out);
     const QString mapping = mappingPath(command, options.mapping);
 
     // Every mistake the command line alone shows is reported before any work is done.
-    if (QFileInfo(out).isDir())
-        throw UsageError(QStringLiteral("--out bir klasör, bir PDF dosyası adı olmalı: %1").arg(shown(out)), command);
-    if (!QFileInfo(out).absoluteDir().exists())
-        throw UsageError(QStringLiteral("--out dosyasının klasörü yok: %1").arg(shown(QFileInfo(out).absolutePath())),
-                         command);
-    const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
-    for (const QString &input : inputs) {
-        if (!input.isEmpty() && identity(input) == identity(out))
-            throw UsageError(QStringLiteral("--out, okunan bir dosyanın üzerine yazardı: %1").arg(shown(out)), command);
+    if (!out.isEmpty()) {
+        if (QFileInfo(out).isDir())
+            throw UsageError(QStringLiteral("--out bir klasör, bir PDF dosyası adı olmalı: %1").arg(shown(out)),
+                             command);
+        if (!QFileInfo(out).absoluteDir().exists())
+            throw UsageError(
+                QStringLiteral("--out dosyasının klasörü yok: %1").arg(shown(QFileInfo(out).absolutePath())), command);
+        const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
+        for (const QString &input : inputs) {
+            if (!input.isEmpty() && identity(input) == identity(out))
+                throw UsageError(QStringLiteral("--out, okunan bir dosyanın üzerine yazardı: %1").arg(shown(out)),
+                                 command);
+        }
     }
     if (!options.photos.isEmpty() && !QFileInfo(options.photos).isDir())
         throw UsageError(QStringLiteral("Fotoğraf klasörü bulunamadı: %1").arg(shown(options.photos)), command);
@@ -169,6 +177,11 @@ int runRender(const CommandLine::RenderOptions &options)
         throw OrvaError(QStringLiteral("Şablon bir dosya değil: %1").arg(shown(templatePath)));
     ReportTemplate design;
     TemplateFile::load(design, templatePath);
+    if (const int slots = ReportEngine::slotsPerPage(design); options.startSlot > slots)
+        throw UsageError(QStringLiteral("--start-slot %1 olamaz: bu şablonun sayfasında %2 konum var (1-%2).")
+                             .arg(options.startSlot)
+                             .arg(slots),
+                         command);
     const AccountRow account = readAccount(options.account);
 
     TraineeTable table;
@@ -220,7 +233,28 @@ int runRender(const CommandLine::RenderOptions &options)
     TraineeDataset trainees(&table);
     AccountDataset centre;
     centre.setRow(account);
-    const PreparedReport prepared = ReportEngine::prepare(design, {&trainees, &centre});
+    ReportEngine::PrepareOptions prepareOptions;
+    prepareOptions.startSlot = options.startSlot;
+    const PreparedReport prepared = ReportEngine::prepare(design, {&trainees, &centre}, prepareOptions);
+    // The same check as before the preview opens.
+    const QList<PrintProblem> problems = PrintCheck::run(prepared, {&trainees, &centre});
+    if (options.check) {
+        writeTo(stdout, PrintCheck::toText(problems).toUtf8());
+        if (!problems.isEmpty()) {
+            report(QStringLiteral("%1 sorun bulundu; PDF yazılmadı.").arg(problems.size()));
+            return ProblemsFound;
+        }
+        if (out.isEmpty()) {
+            report(QStringLiteral("%1 kursiyer%2: sorun bulunmadı.").arg(selected).arg(photoNote));
+            return Success;
+        }
+    } else if (!problems.isEmpty()) {
+        QStringList lines = PrintCheck::toText(problems).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeFirst(); // the header: each warning says what it is
+        report(QStringLiteral("uyarı: yazdırmadan önceki denetim %1 sorun buldu:").arg(problems.size()));
+        for (const QString &line : lines)
+            report(QStringLiteral("uyarı: %1").arg(line));
+    }
     PdfExport::save(prepared, out, QFileInfo(templatePath).completeBaseName(), [&progress](int written, int total) {
         progress.step(QStringLiteral("PDF yazılıyor"), written, total);
     });

@@ -35,13 +35,19 @@ QString renderHelp()
     return QStringLiteral(
         "Kullanım: orvakimlik-batch render ŞABLON ÇALIŞMA_KİTABI --out DOSYA.pdf\n"
         "                               [--mapping DOSYA] [--select all|N,M,…] [--photos KLASÖR\n"
-        "                               [--photos-report DOSYA.json]]\n"
+        "                               [--photos-report DOSYA.json]] [--start-slot N] [--check]\n"
         "                               (--account DOSYA.json | --user AD)\n"
         "\n"
         "Çalışma kitabını \"Aktar\" gibi aktarır, seçilen kursiyerleri işaretler (SEC), fotoğrafları\n"
         "ekler, şablonu kursiyer tablosu (frxDBDataset1) ve merkezin hesap satırı (frxDBDataset2)\n"
         "üzerinden hazırlar ve önizlemedeki PDF dışa aktarımıyla aynı çiziciyle PDF'e yazar. PDF\n"
         "tek adımda yerine konur: bir hata olursa --out dosyası olduğu gibi kalır.\n"
+        "\n"
+        "Yazdırmadan önce şablon seçilen kursiyerlere karşı denetlenir (fotoğrafı olmayan, kutusuna\n"
+        "sığmayan yazı, geçersiz T.C. Kimlik No, sırası bozuk tarihler, boş ya da aynı belge numarası,\n"
+        "okunamayacak kadar sık QR kodu): bulunan her sorun standart hataya uyarı olarak yazılır ve\n"
+        "PDF yine yazılır. --check ile sorunlar standart çıktıya yazılır ve bir sorun varsa PDF\n"
+        "yazılmadan çıkış kodu 3 olur.\n"
         "\n"
         "Seçenekler:\n"
         "  --out DOSYA.pdf        yazılacak PDF (gerekli)\n"
@@ -57,6 +63,11 @@ QString renderHelp()
         "  --photos-report DOSYA.json\n"
         "                         fotoğraf özetini JSON olarak yazar: eşleşmeler (çerçeve, notlar),\n"
         "                         sorunlu dosyalar, fotoğrafsız kalan kursiyerler\n"
+        "  --start-slot N         bir sayfada birkaç kart basan şablonda ilk sayfaya N. yerden başlar,\n"
+        "                         üstteki N-1 yer boş kalır (yarısı kullanılmış kart sayfası için)\n"
+        "  --check                yalnızca denetler: sorunları sekmeyle ayrılmış satırlar olarak\n"
+        "                         standart çıktıya yazar; sorun varsa çıkış kodu 3, PDF yazılmaz;\n"
+        "                         sorun yoksa --out verildiyse PDF'i yazar (--out gerekmez)\n"
         "  --account DOSYA.json   merkezin hesap satırı bir dosyadan: alan adı → metin, ör.\n"
         "                         {\"KURS_ADI\": \"…\", \"MESUL_MUDUR\": \"…\", \"IL_SAG_MUD1\": \"…\"}\n"
         "  --user AD              merkezin hesap satırı, programın bağlandığı veritabanından: şifre\n"
@@ -87,7 +98,7 @@ QString programHelp()
                           "  --version    sürüm\n"
                           "\n"
                           "Çıkış kodu: 0 başarılı, 1 iş bir hatayla durdu (hata standart hataya yazılır),\n"
-                          "2 komut satırı hatalı.\n");
+                          "2 komut satırı hatalı, 3 render --check bir sorun buldu.\n");
 }
 
 bool isHelp(const QString &argument)
@@ -99,10 +110,13 @@ struct Parsed
 {
     QStringList positionals;
     QHash<QString, QString> options; // name without dashes -> value
+    QStringList flags; // given switches, without dashes
 };
 
-// Options all take a value: "--name VALUE" or "--name=VALUE". "--" ends the options.
-Parsed parseArguments(const QString &command, const QStringList &arguments, const QStringList &known)
+// Options take a value ("--name VALUE" or "--name=VALUE") unless they are among FLAGS, which
+// are switches. "--" ends the options.
+Parsed parseArguments(const QString &command, const QStringList &arguments, const QStringList &known,
+                      const QStringList &flags = {})
 {
     Parsed parsed;
     bool optionsEnded = false;
@@ -126,6 +140,14 @@ Parsed parseArguments(const QString &command, const QStringList &arguments, cons
             hasValue = true;
         }
         const QString bare = name.startsWith(QLatin1String("--")) ? name.mid(2) : QString();
+        if (flags.contains(bare)) {
+            if (hasValue)
+                throw UsageError(QStringLiteral("%1 seçeneği bir değer almaz.").arg(name), command);
+            if (parsed.flags.contains(bare))
+                throw UsageError(QStringLiteral("%1 seçeneği bir kez verilebilir.").arg(name), command);
+            parsed.flags.append(bare);
+            continue;
+        }
         if (bare.isEmpty() || !known.contains(bare))
             throw UsageError(QStringLiteral("%1 komutunun böyle bir seçeneği yok: %2").arg(command, name), command);
         if (!hasValue) {
@@ -242,7 +264,9 @@ Invocation parse(const QStringList &arguments)
     const Parsed parsed = parseArguments(first, rest,
                                          {QStringLiteral("out"), QStringLiteral("mapping"), QStringLiteral("select"),
                                           QStringLiteral("photos"), QStringLiteral("photos-report"),
-                                          QStringLiteral("account"), QStringLiteral("user")});
+                                          QStringLiteral("account"), QStringLiteral("user"),
+                                          QStringLiteral("start-slot")},
+                                         {QStringLiteral("check")});
     expectPositionals(first, parsed.positionals, {QStringLiteral("ŞABLON"), QStringLiteral("ÇALIŞMA_KİTABI")});
     invocation.action = Invocation::Action::Render;
     RenderOptions &render = invocation.render;
@@ -256,7 +280,16 @@ Invocation parse(const QStringList &arguments)
         throw UsageError(QStringLiteral("--photos-report yalnız --photos KLASÖR ile birlikte verilebilir."), first);
     render.account.file = parsed.options.value(QStringLiteral("account"));
     render.account.user = parsed.options.value(QStringLiteral("user"));
-    if (render.out.isEmpty())
+    render.check = parsed.flags.contains(QStringLiteral("check"));
+    if (parsed.options.contains(QStringLiteral("start-slot"))) {
+        const QString slot = parsed.options.value(QStringLiteral("start-slot"));
+        bool ok = false;
+        render.startSlot = slot.trimmed().toInt(&ok);
+        if (!ok || render.startSlot < 1)
+            throw UsageError(
+                QStringLiteral("--start-slot değeri 1 ya da daha büyük bir tam sayı olmalı: \"%1\"").arg(slot), first);
+    }
+    if (render.out.isEmpty() && !render.check)
         throw UsageError(QStringLiteral("render komutu için --out DOSYA.pdf verilmedi."), first);
     if (render.account.file.isEmpty() == render.account.user.isEmpty())
         throw UsageError(

@@ -68,6 +68,8 @@ struct RenderOptions
     QString photos; // empty: no photos attached
     QString photosReport; // --photos-report FILE.json: the photo summary; empty: none
     AccountSource account;
+    bool check = false; // --check: list what would go wrong, exit 3 if anything, no PDF then
+    int startSlot = 1; // --start-slot: the first sheet's slot where printing starts
 };
 
 struct Invocation

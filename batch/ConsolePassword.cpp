@@ -22,15 +22,17 @@ QString read(const QString &prompt)
     bool hidden = false;
 #endif
     if (terminal) {
-        std::fputs(prompt.toUtf8().constData(), stderr);
-        std::fflush(stderr);
+        // Echo goes off before the prompt shows, and without flushing: whatever is typed once
+        // the prompt is there (or pasted a moment early) is kept, and never shown.
 #ifndef Q_OS_WIN
         if (tcgetattr(fileno(stdin), &saved) == 0) {
             termios quiet = saved;
             quiet.c_lflag &= ~tcflag_t(ECHO);
-            hidden = tcsetattr(fileno(stdin), TCSAFLUSH, &quiet) == 0;
+            hidden = tcsetattr(fileno(stdin), TCSANOW, &quiet) == 0;
         }
 #endif
+        std::fputs(prompt.toUtf8().constData(), stderr);
+        std::fflush(stderr);
     }
     std::string line;
     for (int c = std::getc(stdin); c != EOF && c != '\n'; c = std::getc(stdin))
@@ -39,7 +41,7 @@ QString read(const QString &prompt)
         line.pop_back();
 #ifndef Q_OS_WIN
     if (hidden)
-        tcsetattr(fileno(stdin), TCSAFLUSH, &saved);
+        tcsetattr(fileno(stdin), TCSANOW, &saved);
 #endif
     if (terminal) {
         std::fputs("\n", stderr);

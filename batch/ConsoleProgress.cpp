@@ -42,12 +42,19 @@ void ConsoleProgress::step(const QString &label, int done, int total)
 {
     if (interrupted())
         throw OrvaError(QStringLiteral("İş kesildi."));
-    if (!m_enabled || total <= 0)
+    if (!m_enabled)
         return;
     // A terminal redraws a few times a second at most; the last step is always drawn.
-    if (m_shown && done < total && m_lastDraw.isValid() && m_lastDraw.elapsed() < 100)
+    if (m_shown && (done < total || total <= 0) && m_lastDraw.isValid() && m_lastDraw.elapsed() < 100)
         return;
     m_lastDraw.start();
+    if (total <= 0) {
+        // A total not yet known: the count alone.
+        std::fputs(QStringLiteral("\r%1 %2 ").arg(label).arg(done).toUtf8().constData(), stderr);
+        std::fflush(stderr);
+        m_shown = true;
+        return;
+    }
     constexpr int width = 30;
     const int filled = int(qint64(width) * qBound(0, done, total) / total);
     const QString bar = QStringLiteral("\r%1 [%2%3] %4/%5 ")

@@ -18,6 +18,7 @@ public:
     static void catchInterrupts();
     static bool interrupted();
 
+    // TOTAL 0 or less: not yet known; the count is shown without a bar.
     void step(const QString &label, int done, int total);
     // Removes the bar from the screen.
     void clear();

@@ -11,8 +11,17 @@ namespace {
 void appendString(QByteArray &out, const QString &text)
 {
     out += '"';
-    for (const char c : text.toUtf8()) {
-        switch (c) {
+    const QByteArray utf8 = text.toUtf8();
+    const char *begin = utf8.constData();
+    const char *end = begin + utf8.size();
+    const char *plain = begin; // the run of characters that need no escape, copied at once
+    for (const char *c = begin; c < end; ++c) {
+        const unsigned char byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(plain, c - plain);
+        plain = c + 1;
+        switch (byte) {
         case '"':
             out += "\\\"";
             break;
@@ -29,14 +38,19 @@ void appendString(QByteArray &out, const QString &text)
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out +=
-                    QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
-            else
-                out += c;
+            out += QByteArray("\\u00") + QByteArray::number(byte, 16).rightJustified(2, '0');
         }
     }
+    out.append(plain, end - plain);
     out += '"';
+}
+
+void appendDigits(QByteArray &out, int value, int width)
+{
+    char digits[4];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = char('0' + value % 10);
+    out.append(digits, width);
 }
 
 void appendValue(QByteArray &out, TraineeTable::FieldType type, const QVariant &value)
@@ -58,9 +72,15 @@ void appendValue(QByteArray &out, TraineeTable::FieldType type, const QVariant &
     case TraineeTable::FieldType::Date: {
         const QDate date = value.toDate();
         // Four-digit years as ISO 8601 writes them; the rare year outside that range in Qt's form.
-        if (date.year() >= 0 && date.year() <= 9999)
-            appendString(out, QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day()));
-        else
+        if (date.year() >= 0 && date.year() <= 9999) {
+            out += '"';
+            appendDigits(out, date.year(), 4);
+            out += '-';
+            appendDigits(out, date.month(), 2);
+            out += '-';
+            appendDigits(out, date.day(), 2);
+            out += '"';
+        } else
             appendString(out, date.toString(Qt::ISODate));
         break;
     }
@@ -72,9 +92,12 @@ void appendValue(QByteArray &out, TraineeTable::FieldType type, const QVariant &
 
 } // namespace
 
-QByteArray write(const TraineeTable &table)
+void write(const TraineeTable &table, const std::function<void(const QByteArray &)> &sink)
 {
+    // Written in pieces of about this size, so a long table is never held twice.
+    constexpr qsizetype piece = 256 * 1024;
     QByteArray out("[");
+    out.reserve(piece + 4096);
     for (int row = 0; row < table.rowCount(); ++row) {
         out += row == 0 ? "\n  {" : ",\n  {";
         for (const TraineeTable::FieldInfo &info : TraineeTable::fields()) {
@@ -86,9 +109,20 @@ QByteArray write(const TraineeTable &table)
             appendValue(out, info.type, table.value(row, info.field));
         }
         out += '}';
+        if (out.size() >= piece) {
+            sink(out);
+            out.truncate(0);
+        }
     }
     out += table.rowCount() == 0 ? "]\n" : "\n]\n";
-    return out;
+    sink(out);
+}
+
+QByteArray write(const TraineeTable &table)
+{
+    QByteArray all;
+    write(table, [&all](const QByteArray &piece) { all += piece; });
+    return all;
 }
 
 } // namespace TraineeJson

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class TraineeTable;
 
 namespace TraineeJson {
@@ -10,5 +12,7 @@ namespace TraineeJson {
 // their names in table order: SIRA a number, SEC true/false, RESIM the photo's byte count,
 // dates YYYY-MM-DD, texts as strings, an empty field null.
 QByteArray write(const TraineeTable &table);
+// The same handed to SINK piece by piece, for a table too long to hold twice.
+void write(const TraineeTable &table, const std::function<void(const QByteArray &)> &sink);
 
 } // namespace TraineeJson

@@ -11,6 +11,33 @@ function(orva_program_file target file)
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
   install(FILES ${file} DESTINATION .)
+  set_property(GLOBAL APPEND PROPERTY ORVA_PROGRAM_FOLDER_FILES ${name})
+endfunction()
+
+# Writes to OUTPUT the files the build puts into the program folder, one path a line relative
+# to it: every executable built there and every file given to orva_program_file (or added to
+# the global property ORVA_PROGRAM_FOLDER_FILES). The install check compares the installed
+# folder with it, so files a user saved in build/bin are never taken for build outputs.
+function(orva_write_program_folder_list output)
+  set(lines)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(where ${target} RUNTIME_OUTPUT_DIRECTORY)
+      if(type STREQUAL "EXECUTABLE" AND where STREQUAL ORVA_PROGRAM_DIR)
+        list(APPEND lines "$<TARGET_FILE_NAME:${target}>")
+      endif()
+    endforeach()
+  endwhile()
+  get_property(files GLOBAL PROPERTY ORVA_PROGRAM_FOLDER_FILES)
+  list(APPEND lines ${files})
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${output} CONTENT "${content}\n")
 endfunction()
 
 # orva_add_test(NAME SOURCES ... LIBS ... [GUI])

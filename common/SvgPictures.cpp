@@ -40,4 +40,13 @@ QIcon icon(const QString &path, int side)
     return result;
 }
 
+QIcon applicationIcon(const QString &path)
+{
+    QSvgRenderer renderer(path);
+    QIcon result;
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        result.addPixmap(draw(renderer, QSize(side, side), 1.0, Qt::KeepAspectRatio));
+    return result;
+}
+
 } // namespace SvgPictures

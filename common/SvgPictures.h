@@ -16,4 +16,8 @@ QPixmap pixmap(const QString &path, QSize size, Qt::AspectRatioMode mode = Qt::I
 // An icon of SIDE × SIDE logical pixels, drawn for normal and double-density screens.
 QIcon icon(const QString &path, int side);
 
+// A program's own picture for its windows and the taskbar, drawn at each size desktops ask for
+// (16 to 256 px), as the package's icon theme holds it.
+QIcon applicationIcon(const QString &path);
+
 } // namespace SvgPictures

@@ -17,11 +17,14 @@
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -236,8 +239,18 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
     paragraphForm->addRow(tr("Sol boşluk"), insetLeft);
     paragraphForm->addRow(tr("Üst boşluk"), insetTop);
     paragraphForm->addRow(tr("Sağ boşluk"), insetRight);
+    shrinkToFit = named(new QCheckBox(tr("Sığmazsa küçült"), paragraphGroup), "shrinkToFit");
+    shrinkToFit->setToolTip(tr("Kutusuna sığmayan metnin yazısı, sığana dek adım adım küçülür."));
+    shrinkMinimum = named(new QSpinBox(paragraphGroup), "shrinkMinimum");
+    shrinkMinimum->setRange(10, 100);
+    shrinkMinimum->setSingleStep(5);
+    shrinkMinimum->setPrefix(QStringLiteral("%"));
+    shrinkMinimum->setKeyboardTracking(false);
+    shrinkMinimum->setToolTip(tr("Yazının küçülebileceği en küçük boy, tasarım boyunun yüzdesi."));
     paragraphForm->addRow(wordWrap);
     paragraphForm->addRow(tr("Tarih biçimi"), dateFormat);
+    paragraphForm->addRow(shrinkToFit);
+    paragraphForm->addRow(tr("En küçük boy"), shrinkMinimum);
     layout->addWidget(paragraphGroup);
 
     pictureGroup = named(new QGroupBox(tr("Resim"), this), "pictureGroup");
@@ -391,6 +404,20 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
             if (auto *memo = std::get_if<TextObject>(&object.content))
                 memo->dateFormat = format;
         });
+    });
+
+    const auto editShrink = [this](const std::function<void(ShrinkToFit &)> &change) {
+        edit(TemplateDocument::MergeShrink, tr("Sığmazsa küçült"), [&](ReportObject &object) {
+            if (auto *memo = std::get_if<TextObject>(&object.content))
+                change(memo->shrink);
+            else if (auto *rich = std::get_if<RichTextObject>(&object.content))
+                change(rich->shrink);
+        });
+    };
+    connect(shrinkToFit, &QCheckBox::toggled, this,
+            [editShrink](bool on) { editShrink([on](ShrinkToFit &shrink) { shrink.enabled = on; }); });
+    connect(shrinkMinimum, &QSpinBox::valueChanged, this, [editShrink](int percent) {
+        editShrink([percent](ShrinkToFit &shrink) { shrink.minimumScale = percent / 100.0; });
     });
 
     // Picture.
@@ -566,6 +593,13 @@ void ObjectPanel::refreshFontControls(const FontStyle &font)
     m_refreshing = was;
 }
 
+void ObjectPanel::refreshShrink(const ShrinkToFit &shrink)
+{
+    shrinkToFit->setChecked(shrink.enabled);
+    shrinkMinimum->setValue(int(std::lround(shrink.minimumScale * 100)));
+    shrinkMinimum->setEnabled(shrink.enabled);
+}
+
 void ObjectPanel::refresh()
 {
     const ReportObject *object = m_document->object(m_ref);
@@ -613,6 +647,7 @@ void ObjectPanel::refresh()
         wordWrap->setChecked(memo->wordWrap);
         if (dateFormat->currentText() != memo->dateFormat)
             dateFormat->setCurrentText(memo->dateFormat);
+        refreshShrink(memo->shrink);
     } else if (const auto *richText = std::get_if<RichTextObject>(&object->content)) {
         if (documentToRichText(*richContent->document()) != richText->paragraphs) {
             const int position = richContent->textCursor().position();
@@ -628,6 +663,7 @@ void ObjectPanel::refresh()
         setValue(insetLeft, richText->insets.left);
         setValue(insetTop, richText->insets.top);
         setValue(insetRight, richText->insets.right);
+        refreshShrink(richText->shrink);
     } else if (const auto *image = std::get_if<PictureObject>(&object->content)) {
         pictureSource->setCurrentIndex(image->isFieldPicture() ? 1 : 0);
         const int field =

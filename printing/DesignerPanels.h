@@ -11,6 +11,7 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTextCharFormat;
 class QTextDocument;
 class QTextEdit;
@@ -58,6 +59,8 @@ public:
     QDoubleSpinBox *lineSpacing, *insetLeft, *insetTop, *insetRight;
     QCheckBox *wordWrap;
     QComboBox *dateFormat;
+    QCheckBox *shrinkToFit;
+    QSpinBox *shrinkMinimum; // percent of the designed size
     QGroupBox *pictureGroup;
     QComboBox *pictureSource;
     QComboBox *pictureField;
@@ -69,6 +72,7 @@ public:
 private:
     void refresh();
     void refreshFontControls(const FontStyle &font);
+    void refreshShrink(const ShrinkToFit &shrink);
     template<typename Change> void edit(int mergeKey, const QString &text, Change change);
     void applyFont(int mergeKey, const std::function<void(FontStyle &)> &change,
                    const std::function<void(QTextCharFormat &)> &rich);

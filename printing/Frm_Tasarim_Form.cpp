@@ -1,8 +1,12 @@
 #include "Frm_Tasarim_Form.h"
 
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "PrintCheck.h"
+#include "PrintCheckDialog.h"
+#include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "TemplateFile.h"
 
@@ -12,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 
@@ -114,14 +119,30 @@ void TTasarim_Form::setDesigner(Designer designer)
 void TTasarim_Form::FormCreate()
 {
     // Plain files only: no folders, no hidden files; the pattern matches in any letter case.
-    const QDir dir(m_folder);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // A read-only program folder's templates are listed with the user's own, and the user's
+    // copy of a template stands for the program folder's of the same name.
+    QFileInfoList files;
+    QSet<QString> names;
+    for (const QString &folder : DataFiles::folders(m_folder)) {
+        const QFileInfoList found =
+            QDir(folder).entryInfoList({QStringLiteral("*.fr3")}, QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+        for (const QFileInfo &file : found) {
+            if (!names.contains(file.fileName())) {
+                names.insert(file.fileName());
+                files.append(file);
+            }
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.fileName().compare(b.fileName(), Qt::CaseInsensitive) < 0;
+    });
     QFileIconProvider icons;
     const int lineHeight =
         std::max(IEFileListBox1->fontMetrics().height(), IEFileListBox1->iconSize().height() + 1) + 10;
     for (const QFileInfo &file : files) {
         auto *item = new QListWidgetItem(icons.icon(file), file.fileName(), IEFileListBox1);
+        item->setData(Qt::UserRole, file.absoluteFilePath());
+        item->setToolTip(QDir::toNativeSeparators(file.absoluteFilePath()));
         item->setSizeHint(QSize(0, lineHeight));
     }
 }
@@ -131,12 +152,21 @@ QString TTasarim_Form::selectedPath() const
     const QList<QListWidgetItem *> selected = IEFileListBox1->selectedItems();
     if (selected.isEmpty())
         return QString();
-    return QDir(m_folder).filePath(selected.constFirst()->text());
+    return selected.constFirst()->data(Qt::UserRole).toString();
 }
 
 void TTasarim_Form::showReport()
 {
-    ReportPreview preview(m_report, m_datasets, this);
+    // Checked before the preview opens: what would go wrong on paper is shown while nothing is
+    // printed yet. The pages prepared for the check are the ones the preview shows.
+    PreparedReport prepared = ReportEngine::prepare(m_report, m_datasets);
+    const QList<PrintProblem> problems = PrintCheck::run(prepared, m_datasets);
+    if (!problems.isEmpty()) {
+        PrintCheckDialog check(problems, this);
+        if (check.exec() != QDialog::Accepted)
+            return;
+    }
+    ReportPreview preview(m_report, m_datasets, std::move(prepared), this);
     preview.exec();
 }
 

@@ -11,8 +11,9 @@ class QLabel;
 class QListWidget;
 class QToolButton;
 
-// "Sertifika Formları": lists the program folder's template files; a double-click previews
-// one, "Form Düzenle" opens it in the designer.
+// "Sertifika Formları": lists the program folder's template files, and the user's own where
+// the program folder is read-only; a double-click previews one, "Form Düzenle" opens it in
+// the designer.
 class TTasarim_Form : public QDialog
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 #include "PdfExport.h"
+#include "PrinterOffsets.h"
+#include "PrinterSettingsDialog.h"
 #include "ReportEngine.h"
 #include "ReportPrinting.h"
 
@@ -254,15 +256,30 @@ void ReportPageView::scrollContentsBy(int, int)
 }
 
 ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets &datasets, QWidget *parent)
+    : ReportPreview(report, datasets, ReportEngine::prepare(report, datasets), parent)
+{ }
+
+ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets &datasets, PreparedReport prepared,
+                             QWidget *parent)
     : QDialog(parent)
     , m_template(report)
     , m_datasets(datasets)
+    , m_prepared(std::move(prepared))
     , m_view(new ReportPageView(this))
     , m_toolBar(new QToolBar(this))
     , m_pageNumber(new QSpinBox(this))
     , m_pageCount(new QLabel(this))
     , m_zoom(new QComboBox(this))
     , m_find(new QLineEdit(this))
+    , m_startSlot(new QSpinBox(this))
+{
+    setUp();
+    showPrepared();
+    updateZoomText();
+    m_view->setFocus();
+}
+
+void ReportPreview::setUp()
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Önizleme"));
@@ -270,7 +287,7 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
                    | Qt::WindowCloseButtonHint);
     setModal(true);
     // Screen-sized also where no window manager honours the maximised state.
-    if (const QScreen *screen = (parent ? parent->screen() : QGuiApplication::primaryScreen()))
+    if (const QScreen *screen = (parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()))
         setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     setSizeGripEnabled(false);
@@ -329,10 +346,35 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
     close->setObjectName(QStringLiteral("actionClose"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
 
+    // A second row for what concerns the sheet and the printer.
+    auto *sheetBar = new QToolBar(this);
+    sheetBar->setObjectName(QStringLiteral("sheetToolBar"));
+    sheetBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *printerSettings =
+        sheetBar->addAction(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("Yazıcı Ayarları"));
+    printerSettings->setObjectName(QStringLiteral("actionPrinterSettings"));
+    connect(printerSettings, &QAction::triggered, this,
+            [this] { MessageBoxes::runCommand(this, [this] { this->printerSettings(); }); });
+    sheetBar->addSeparator();
+    // On a sheet of several cards, printing may start lower down, so a part-used sheet can be
+    // fed again.
+    auto *startLabel = new QLabel(QStringLiteral(" Başlangıç konumu "), this);
+    startLabel->setObjectName(QStringLiteral("startSlotLabel"));
+    sheetBar->addWidget(startLabel);
+    m_startSlot->setObjectName(QStringLiteral("startSlotBox"));
+    const int slots = ReportEngine::slotsPerPage(m_template);
+    m_startSlot->setRange(1, slots);
+    m_startSlot->setEnabled(slots > 1);
+    m_startSlot->setKeyboardTracking(false);
+    m_startSlot->setToolTip(
+        QStringLiteral("İlk sayfada baskının başlayacağı yer (1: en üst); üstündeki yerler boş kalır."));
+    sheetBar->addWidget(m_startSlot);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
+    layout->addWidget(sheetBar);
     layout->addWidget(m_view, 1);
 
     connect(m_view, &ReportPageView::currentPageChanged, this, [this] { updatePageControls(); });
@@ -346,10 +388,8 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
         m_findItem = -1;
         m_view->setHighlight(-1, {});
     });
-
-    prepare();
-    updateZoomText();
-    m_view->setFocus();
+    connect(m_startSlot, &QSpinBox::valueChanged, this,
+            [this](int slot) { MessageBoxes::runCommand(this, [this, slot] { setStartSlot(slot); }); });
 }
 
 ReportPreview::~ReportPreview()
@@ -362,8 +402,29 @@ ReportPreview::~ReportPreview()
 void ReportPreview::prepare()
 {
     // Prepared before the old pages are dropped, so a failure leaves the preview as it was.
-    PreparedReport prepared = ReportEngine::prepare(m_template, m_datasets);
+    PreparedReport prepared = ReportEngine::prepare(m_template, m_datasets, m_options);
     m_prepared = std::move(prepared);
+    showPrepared();
+}
+
+void ReportPreview::setStartSlot(int slot)
+{
+    if (slot == m_options.startSlot)
+        return;
+    const ReportEngine::PrepareOptions previous = m_options;
+    m_options.startSlot = slot;
+    try {
+        prepare();
+    } catch (const OrvaError &) {
+        m_options = previous;
+        throw;
+    }
+    const QSignalBlocker blocker(m_startSlot);
+    m_startSlot->setValue(slot);
+}
+
+void ReportPreview::showPrepared()
+{
     m_view->setReport(&m_prepared);
     m_pageNumber->setRange(1, std::max(1, m_view->pageCount()));
     m_pageCount->setText(QStringLiteral(" / %1 ").arg(m_view->pageCount()));
@@ -448,7 +509,15 @@ void ReportPreview::printReport()
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(m_view->currentPage() + 1, m_view->currentPage() + 1);
     }
-    ReportPrinting::print(printer, m_prepared);
+    // The offset of the printer chosen in the dialog, as the print settings saved it.
+    ReportPrinting::print(printer, m_prepared, PrinterOffsets::load(printer.printerName()));
+}
+
+void ReportPreview::printerSettings()
+{
+    const QSizeF sheet = m_prepared.pages.empty() ? QSizeF(210, 297) : m_prepared.pages.front().size;
+    PrinterSettingsDialog dialog(sheet, this);
+    dialog.exec();
 }
 
 void ReportPreview::exportPdf()
@@ -488,6 +557,15 @@ void ReportPreview::pageSetup()
         page.settings.orientation =
             layout.orientation() == QPageLayout::Landscape ? PageOrientation::Landscape : PageOrientation::Portrait;
         page.settings.margins = layout.margins(QPageLayout::Millimeter);
+    }
+    // Another sheet may hold another number of slots.
+    const int slots = ReportEngine::slotsPerPage(m_template);
+    m_options.startSlot = std::min(m_options.startSlot, slots);
+    {
+        const QSignalBlocker blocker(m_startSlot);
+        m_startSlot->setRange(1, slots);
+        m_startSlot->setValue(m_options.startSlot);
+        m_startSlot->setEnabled(slots > 1);
     }
     prepare();
 }

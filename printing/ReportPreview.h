@@ -3,6 +3,7 @@
 #include "PageRenderer.h"
 #include "PreparedReport.h"
 #include "ReportDataset.h"
+#include "ReportEngine.h"
 #include "ReportTemplate.h"
 
 #include <QAbstractScrollArea>
@@ -76,24 +77,36 @@ class ReportPreview : public QDialog
 public:
     // Prepares REPORT over DATASETS; throws OrvaError when it cannot be prepared.
     ReportPreview(const ReportTemplate &report, const ReportDatasets &datasets, QWidget *parent = nullptr);
+    // Shows PREPARED, which REPORT gave over DATASETS (prepared already, to be checked first).
+    ReportPreview(const ReportTemplate &report, const ReportDatasets &datasets, PreparedReport prepared,
+                  QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     const PreparedReport &preparedReport() const { return m_prepared; }
     ReportPageView *pageView() const { return m_view; }
 
+    // The slot of the first sheet where the first band prints (1: the top); the pages are
+    // prepared again. Throws OrvaError for a slot the sheet does not have.
+    void setStartSlot(int slot);
+    int startSlot() const { return m_options.startSlot; }
+
     void printReport();
     void exportPdf();
     void pageSetup();
+    void printerSettings();
     void findNext();
 
 private:
+    void setUp();
     void prepare();
+    void showPrepared();
     void updatePageControls();
     void updateZoomText();
     void applyZoomChoice(int index);
 
     ReportTemplate m_template;
     ReportDatasets m_datasets;
+    ReportEngine::PrepareOptions m_options;
     PreparedReport m_prepared;
     ReportPageView *m_view;
     QToolBar *m_toolBar;
@@ -101,6 +114,7 @@ private:
     QLabel *m_pageCount;
     QComboBox *m_zoom;
     QLineEdit *m_find;
+    QSpinBox *m_startSlot;
     int m_findPage = 0;
     int m_findItem = -1;
 };

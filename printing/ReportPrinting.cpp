@@ -9,7 +9,7 @@
 
 namespace ReportPrinting {
 
-void print(QPrinter &printer, const PreparedReport &report)
+void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
 {
     const int count = int(report.pages.size());
     int first = 1;
@@ -36,7 +36,10 @@ void print(QPrinter &printer, const PreparedReport &report)
         } else if (!printer.newPage()) {
             throw OrvaError(QStringLiteral("Yazıcıya yeni sayfa gönderilemedi: %1.").arg(printer.printerName()));
         }
+        painter.save();
+        painter.translate(offset * printer.resolution() / 25.4);
         renderer.paint(painter, page, printer.resolution());
+        painter.restore();
     }
     if (!painter.end())
         throw OrvaError(QStringLiteral("Yazdırma tamamlanamadı: %1.").arg(printer.printerName()));

@@ -1,9 +1,9 @@
 #include "TemplateDesigner.h"
 
+#include "DataFiles.h"
 #include "DesignerCanvas.h"
 #include "DesignerPanels.h"
 #include "MessageBoxes.h"
-#include "OrvaApp.h"
 #include "OrvaError.h"
 #include "ReportPreview.h"
 
@@ -364,7 +364,8 @@ bool TemplateDesigner::save()
 {
     if (m_document.path().isEmpty())
         return saveAs();
-    return saveTo(m_document.path());
+    // A template of a read-only program folder is saved as the user's own copy.
+    return saveTo(DataFiles::savePath(m_document.path()));
 }
 
 bool TemplateDesigner::saveAs()
@@ -376,8 +377,8 @@ bool TemplateDesigner::saveAs()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(tr("Şablon dosyaları (*.fr3)"));
     dialog.setDefaultSuffix(QStringLiteral("fr3"));
-    const QString current = m_document.path();
-    dialog.setDirectory(current.isEmpty() ? OrvaApp::programFolder() : QFileInfo(current).absolutePath());
+    const QString current = DataFiles::savePath(m_document.path());
+    dialog.setDirectory(current.isEmpty() ? DataFiles::writeFolder() : QFileInfo(current).absolutePath());
     if (!current.isEmpty())
         dialog.selectFile(QFileInfo(current).fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -13,6 +13,8 @@ packages=(
   # the account database: PostgreSQL and SQL Server (ODBC through FreeTDS) drivers; the
   # PostgreSQL server the account tests start on loopback
   libqt6sql6-psql libqt6sql6-odbc unixodbc tdsodbc postgresql
+  # below the drivers, for the statement time-outs: libpq's socket, the ODBC statement handle
+  libpq-dev unixodbc-dev
   # the column mapping file's INI reader and writer; the workbook readers
   libsimpleini-dev libzip-dev libexpat1-dev libfreexl-dev libgsf-1-dev
   # real writers of the test workbooks
@@ -25,13 +27,21 @@ packages=(
   python3-fonttools
   # a real X server for the GUI tests, and a look at its windows
   xvfb xauth x11-utils xdotool
-  # the updater's HTTP and FTP transfers, and the FTP server its tests start on loopback
-  libcurl4-openssl-dev python3-pyftpdlib
+  # the updater's HTTP and FTP transfers, the signatures of releases (Ed25519), and the FTP(S)
+  # and HTTPS servers its tests start on loopback with a certificate made by openssl; strace
+  # shows that a new program is synced to disk before and after it replaces the old one
+  libcurl4-openssl-dev libsodium-dev python3-pyftpdlib python3-openssl openssl strace
   # the photos' face detector (OpenCV's cascade classifier and the cascade files it reads);
   # real faces for its tests (astronaut.png of scikit-image's data)
   libopencv-objdetect-dev libopencv-imgproc-dev opencv-data python3-skimage
   # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks
   libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
+  # Qt's own dialogs in Turkish
+  qt6-translations-l10n
+  # the Debian package: its dependencies computed from the binaries, its checks, and the test
+  # that uses the installed program through the accessibility interface (AT-SPI)
+  dpkg-dev lintian desktop-file-utils appstream hicolor-icon-theme
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -10,6 +10,8 @@ cmake -S . -B build -G Ninja
 cmake --build build -j"$(nproc)"
 
 status=0
-tools/with-postgres.sh xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a test that connects in
+# that moment is refused.
+tools/with-postgres.sh xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
   ctest --test-dir build --output-on-failure --timeout 600 -j"$(nproc)" || status=$?
 exit "$status"

@@ -1,6 +1,7 @@
 #include "ColumnMapping.h"
 
-#include "OrvaApp.h"
+#include "DataFiles.h"
+#include "IniText.h"
 #include "OrvaError.h"
 
 #include <QDir>
@@ -33,16 +34,27 @@ QByteArray asUtf8(const QByteArray &bytes)
     return QString::fromLatin1(bytes).toUtf8();
 }
 
-bool load(Ini &ini, const QString &path)
+void setUp(Ini &ini)
 {
     ini.SetUnicode(true);
     ini.SetQuotes(false);
     ini.SetSpaces(false);
+}
+
+bool loadBytes(Ini &ini, const QByteArray &bytes)
+{
+    setUp(ini);
+    const QByteArray data = asUtf8(bytes);
+    return ini.LoadData(data.constData(), size_t(data.size())) >= 0;
+}
+
+bool load(Ini &ini, const QString &path)
+{
+    setUp(ini);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = asUtf8(file.readAll());
-    return ini.LoadData(data.constData(), size_t(data.size())) >= 0;
+    return loadBytes(ini, file.readAll());
 }
 
 QString unquoted(QString value)
@@ -68,7 +80,12 @@ QString sectionName()
 
 QString defaultPath()
 {
-    return QDir(OrvaApp::programFolder()).filePath(fileName());
+    return DataFiles::readPath(fileName());
+}
+
+QString savePath()
+{
+    return DataFiles::writableCopy(fileName());
 }
 
 QString missingValue()
@@ -90,8 +107,23 @@ const QStringList &keys()
 File::File(const QString &path)
     : m_path(path)
 {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        read(file.readAll());
+}
+
+File File::fromBytes(const QByteArray &bytes, const QString &path)
+{
+    File result {Unread {}};
+    result.m_path = path;
+    result.read(bytes);
+    return result;
+}
+
+void File::read(const QByteArray &bytes)
+{
     Ini ini;
-    if (!load(ini, path))
+    if (!loadBytes(ini, bytes))
         return;
     Ini::TNamesDepend names;
     const QByteArray section = sectionName().toUtf8();
@@ -117,6 +149,12 @@ void write(const QString &path, const QList<QPair<QString, QString>> &values)
     const auto unwritable = [&path] {
         return OrvaError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
     };
+    for (const auto &[key, text] : values) {
+        if (!IniText::isSafeKey(key) || !IniText::isSafeValue(text))
+            throw OrvaError(QStringLiteral("%1 dosyasına yazılmadı: \"%2\" değeri satır sonu ya da NUL karakteri "
+                                           "içeriyor. Değerler tek satır olmalı; dosya değiştirilmedi.")
+                                .arg(QDir::toNativeSeparators(path), key));
+    }
     Ini ini;
     load(ini, path);
     const QByteArray section = sectionName().toUtf8();

@@ -5,13 +5,17 @@
 #include <QString>
 #include <QStringList>
 
-// The column mapping file ColoumSettings.ini in the program folder: in which spreadsheet row
+// The column mapping file ColoumSettings.ini: in which spreadsheet row
 // the trainees begin and which column feeds which field, or a fixed text for the extra fields.
 namespace ColumnMapping {
 
 QString fileName(); // "ColoumSettings.ini"
 QString sectionName(); // "EXCEL_COLOUMS"
-QString defaultPath(); // the file in the program folder
+// The file in use: the program folder's, or the user's copy where the program folder is
+// read-only (DataFiles).
+QString defaultPath();
+// Where the settings tab saves the mapping (DataFiles::writableCopy).
+QString savePath();
 
 // The text a missing key reads as where no other default is given: "Boş Geldi".
 QString missingValue();
@@ -27,18 +31,28 @@ class File
 {
 public:
     explicit File(const QString &path = defaultPath());
+    // The same reading of BYTES, the content of a file at PATH.
+    static File fromBytes(const QByteArray &bytes, const QString &path = QString());
 
     QString value(const QString &key, const QString &defaultValue) const;
     const QString &path() const { return m_path; }
 
 private:
+    struct Unread
+    {
+    };
+    explicit File(Unread) { }
+    void read(const QByteArray &bytes);
+
     QString m_path;
     QList<QPair<QString, QString>> m_values; // the section's keys as found, last one wins
 };
 
 // Writes KEY=VALUE lines into the section, each value exactly as given, keeping every other
 // section, key and comment of an existing file. The file is replaced in one step, so a failed
-// save leaves it as it was. Throws OrvaError "Unable to write to PATH" when it cannot be written.
+// save leaves it as it was. Throws OrvaError "Unable to write to PATH" when it cannot be written,
+// and refuses, writing nothing, a key or value with a line break or NUL (IniText), which would
+// put text on a line of its own where it could define another key.
 void write(const QString &path, const QList<QPair<QString, QString>> &values);
 
 // Column letters to digits: every letter A to Z, in either case, becomes its position in the

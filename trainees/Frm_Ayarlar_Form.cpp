@@ -4,6 +4,7 @@
 #include "ColumnMapping.h"
 #include "Fonts.h"
 #include "FormControls.h"
+#include "IniText.h"
 #include "MessageBoxes.h"
 #include "SvgPictures.h"
 
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QValidator>
 
 TAyarlar_Form *Ayarlar_Form = nullptr;
 
@@ -23,85 +25,117 @@ namespace {
 
 constexpr int noLimit = 0;
 
-// Typing rules of an edit, applied to each typed character before it reaches the edit.
-class TypingFilter : public QObject
+// The rules of an edit, for whatever way text comes in: typed, pasted by any key or the context
+// menu, dropped, or given by an input method. Every such change passes the edit's validator,
+// which sees the whole new text; comparing it with the text before tells what came in, and only
+// that part is filtered, so a value loaded from the file stays as it was.
+class EditRules : public QValidator
 {
 public:
-    enum class Kind { Digits, ColumnLetters };
+    enum class Kind { Digits, ColumnLetters, FreeText };
 
-    TypingFilter(Kind kind, int limit, QLineEdit *edit)
-        : QObject(edit)
+    EditRules(Kind kind, int limit, QLineEdit *edit)
+        : QValidator(edit)
         , m_kind(kind)
         , m_limit(limit)
+        , m_previous(edit->text())
+    {
+        edit->setValidator(this);
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_previous = text; });
+    }
+
+    State validate(QString &input, int &position) const override
+    {
+        const QString &before = m_previous;
+        qsizetype prefix = 0;
+        const qsizetype shorter = qMin(before.size(), input.size());
+        while (prefix < shorter && before.at(prefix) == input.at(prefix))
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix
+               && before.at(before.size() - 1 - suffix) == input.at(input.size() - 1 - suffix))
+            ++suffix;
+        const QString added = input.mid(prefix, input.size() - prefix - suffix);
+        if (added.isEmpty())
+            return Acceptable; // a deletion, or no change
+
+        QString kept = filtered(added);
+        if (m_limit != noLimit) {
+            const qsizetype room = qMax<qsizetype>(0, m_limit - (input.size() - added.size()));
+            kept.truncate(room);
+        }
+        input = input.left(prefix) + kept + input.right(suffix);
+        position = int(prefix + kept.size());
+        return Acceptable;
+    }
+
+private:
+    QString filtered(const QString &added) const
+    {
+        // The column letters, Turkish ones too, blanks and the asterisk; a line break is no
+        // blank here, since it would end the value in the mapping file.
+        static const QRegularExpression letter(QStringLiteral("^[a-zA-ZğüşıöçĞÜŞİÖÇ\\s*]$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QString result;
+        switch (m_kind) {
+        case Kind::Digits:
+            for (const QChar c : added) {
+                if (c >= u'0' && c <= u'9')
+                    result += c;
+            }
+            return result;
+        case Kind::ColumnLetters:
+            for (const QChar c : added) {
+                if (!IniText::isUnsafe(c) && letter.match(QString(c)).hasMatch())
+                    result += c;
+            }
+            return result.toUpper();
+        case Kind::FreeText:
+            break;
+        }
+        return IniText::singleLine(added);
+    }
+
+    Kind m_kind;
+    int m_limit;
+    QString m_previous;
+};
+
+// The keys a column edit drops although they type no letter: Backspace and every key that types
+// a control character, such as Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z. Delete and the arrows
+// type nothing and are left alone, and so are the keys that move the focus or close a dialog.
+class ColumnKeys : public QObject
+{
+public:
+    explicit ColumnKeys(QLineEdit *edit)
+        : QObject(edit)
     {
         edit->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        auto *edit = static_cast<QLineEdit *>(watched);
-        auto *key = static_cast<QKeyEvent *>(event);
-        return m_kind == Kind::Digits ? filterDigit(edit, key) : filterLetter(edit, key);
-    }
-
-private:
-    bool full(const QLineEdit *edit) const
-    {
-        return m_limit != noLimit && edit->text().size() - edit->selectedText().size() >= m_limit;
-    }
-
-    // Digits only, up to the limit; editing keys keep working.
-    bool filterDigit(QLineEdit *edit, const QKeyEvent *key) const
-    {
-        const QString text = key->text();
-        if (text.isEmpty() || !text.front().isPrint())
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Backspace:
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
             return false;
-        for (const QChar c : text) {
-            if (c < u'0' || c > u'9')
-                return true;
+        default:
+            break;
         }
-        return full(edit);
-    }
-
-    // The column edits take letters (Turkish ones too), blanks and the asterisk, shown in
-    // upper case. Every other character is dropped, Backspace and the characters of Ctrl+A,
-    // Ctrl+C, Ctrl+V and Ctrl+X among them; keys that give no character, such as Delete and
-    // the arrows, are left alone.
-    bool filterLetter(QLineEdit *edit, const QKeyEvent *key) const
-    {
-        static const QRegularExpression accepted(QStringLiteral("^[a-zA-ZğüşıöçĞÜŞİÖÇ\\s*]$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
         const bool controlLetter = (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-            && (key->key() == Qt::Key_A || key->key() == Qt::Key_C || key->key() == Qt::Key_V
-                || key->key() == Qt::Key_X);
-        if (controlLetter || key->key() == Qt::Key_Backspace)
-            return true;
-        const QString text = key->text();
-        if (text.isEmpty())
-            return false;
-        // Tab moves the focus before a character is typed; let the edit see it.
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-            return false;
-        QString typed;
-        for (const QChar c : text) {
-            if (accepted.match(QString(c)).hasMatch())
-                typed += c;
-        }
-        if (typed.isEmpty())
-            return true;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            return false;
-        if (full(edit))
-            return true;
-        edit->insert(typed.toUpper());
-        return true;
+            && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
+        const bool controlCharacter = !key->text().isEmpty() && key->text().front().unicode() < 0x20;
+        return controlLetter || controlCharacter;
     }
-
-    Kind m_kind;
-    int m_limit;
 };
 
 QCheckBox *freeTextBox(const char *name, int top, QWidget *parent)
@@ -169,9 +203,11 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
                                                     {QStringLiteral("Ek Bilgi 4 :"), 113}};
     int number = 1;
     for (const auto &[text, top] : leftLabels)
-        FormControls::label(nullptr, text, {32, top}, 10, true, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
+        FormControls::label(nullptr, text, {32, top}, 10, true, TabSheet1)
+            ->setObjectName(QStringLiteral("Label%1").arg(number++));
     for (const auto &[text, top] : rightLabels)
-        FormControls::label(nullptr, text, {289, top}, 10, true, TabSheet1)->setObjectName(QStringLiteral("Label%1").arg(number++));
+        FormControls::label(nullptr, text, {289, top}, 10, true, TabSheet1)
+            ->setObjectName(QStringLiteral("Label%1").arg(number++));
 
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(360, 139, 153, 156);
@@ -222,11 +258,25 @@ QLineEdit *TAyarlar_Form::mappingEdit(int top, bool leftColumn, int letterLimit,
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(leftColumn ? 176 : 359, top - 3, leftColumn ? 81 : 108, 21);
     const QString objectName = QLatin1String(name);
-    if (objectName == QLatin1String("Edit8"))
-        new TypingFilter(TypingFilter::Kind::Digits, letterLimit, edit);
-    else if (!objectName.startsWith(QLatin1String("EditEk")))
-        new TypingFilter(TypingFilter::Kind::ColumnLetters, letterLimit, edit);
+    if (objectName == QLatin1String("Edit8")) {
+        new EditRules(EditRules::Kind::Digits, letterLimit, edit);
+    } else if (objectName.startsWith(QLatin1String("EditEk"))) {
+        new EditRules(EditRules::Kind::FreeText, noLimit, edit);
+    } else {
+        new EditRules(EditRules::Kind::ColumnLetters, letterLimit, edit);
+        new ColumnKeys(edit);
+    }
     return edit;
+}
+
+void TAyarlar_Form::keyPressEvent(QKeyEvent *event)
+{
+    // Esc would drop what the operator typed; only "Kapat" and the close box close the dialog.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TAyarlar_Form::showEvent(QShowEvent *event)
@@ -240,6 +290,17 @@ void TAyarlar_Form::showEvent(QShowEvent *event)
         MessageBoxes::runCommand(this, [this] { TabSheet1Show(); });
 }
 
+// A value from the file is shown as it stands ("Boş Geldi" in the start row, a lower-case
+// column): the edit's rules are for what the operator brings in, and Qt would apply them to
+// setText() too.
+void TAyarlar_Form::showLoaded(QLineEdit *edit, const QString &text)
+{
+    const QValidator *rules = edit->validator();
+    edit->setValidator(nullptr);
+    edit->setText(text);
+    edit->setValidator(rules);
+}
+
 void TAyarlar_Form::TabSheet1Show()
 {
     const ColumnMapping::File file;
@@ -248,11 +309,11 @@ void TAyarlar_Form::TabSheet1Show()
                                             EditIsim, EditSertifikaNo, EditVerTarihi, EditGecTarihi, EditDogrulama};
     const QStringList &keys = ColumnMapping::keys();
     for (int i = 0; i < columnEdits.size(); ++i)
-        columnEdits[i]->setText(file.value(keys[i], missing));
+        showLoaded(columnEdits[i], file.value(keys[i], missing));
     const QList<QLineEdit *> extraEdits = {EditEk1, EditEk2, EditEk3, EditEk4};
     const QList<QCheckBox *> boxes = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
     for (int i = 0; i < 4; ++i) {
-        extraEdits[i]->setText(file.value(QStringLiteral("Coloum%1").arg(10 + i), QString()));
+        showLoaded(extraEdits[i], file.value(QStringLiteral("Coloum%1").arg(10 + i), QString()));
         // Loading only ever ticks: a box the operator ticked stays ticked.
         if (file.value(QStringLiteral("EK%1").arg(1 + i), QString()) == QLatin1String("1"))
             boxes[i]->setChecked(true);
@@ -286,6 +347,6 @@ void TAyarlar_Form::Button3Click()
         values.append({keys[i], edits[i]->text()});
     for (int i = 0; i < boxes.size(); ++i)
         values.append({keys[edits.size() + i], boxes[i]->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
-    ColumnMapping::write(ColumnMapping::defaultPath(), values);
+    ColumnMapping::write(ColumnMapping::savePath(), values);
     MessageBoxes::information(this, QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!"));
 }

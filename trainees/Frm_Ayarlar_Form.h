@@ -57,8 +57,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static void showLoaded(QLineEdit *edit, const QString &text);
     QLineEdit *mappingEdit(int top, bool leftColumn, int letterLimit, const char *name);
 };
 

@@ -4,7 +4,12 @@
 #include "OrvaError.h"
 #include "TraineeTable.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <climits>
+#include <deque>
+#include <optional>
 
 std::unique_ptr<Workbook> EXCELDOSYASI;
 int KACSATIR = 0;
@@ -21,24 +26,159 @@ struct WorkbookRelease
     ~WorkbookRelease() { EXCELDOSYASI.reset(); }
 };
 
-int wholeNumberOf(const QString &converted, const QString &key)
+// The active sheet's rows as the import walks down them. When the active sheet is the first
+// worksheet too, the same reading finds the used range as it goes: a row is imported once
+// the rows read so far put it inside the range, so the sheet is read once and only the rows
+// between the range's top and the import's place wait in memory.
+class SheetWalk
 {
-    try {
-        return ColumnMapping::wholeNumber(converted);
-    } catch (const OrvaError &e) {
-        throw OrvaError(QStringLiteral("%1 dosyasındaki %2 ayarı bir satır ya da sütun numarası değil: %3")
-                            .arg(ColumnMapping::fileName(), key, e.message()));
-    }
-}
+public:
+    SheetWalk(std::unique_ptr<SheetRows> rows, bool countsRows)
+        : m_rows(std::move(rows))
+        , m_countsRows(countsRows)
+    { }
 
-// A mapped column's number. The text is the same at every row, so it is converted where it is
-// first used (a bad one fails there, at the first row) and remembered after that.
-int columnOf(int &cached, const QString &converted, int key)
+    const UsedRows &used() const { return m_used; }
+
+    // Reads the next row holding a value; false at the sheet's end.
+    bool pull(qint64 keepFrom)
+    {
+        SheetRow row;
+        if (m_ended || !m_rows || !m_rows->next(row)) {
+            m_ended = true;
+            return false;
+        }
+        if (m_countsRows)
+            m_used.add(row);
+        m_window.push_back(std::move(row));
+        dropBefore(keepFrom);
+        return true;
+    }
+
+    // The cell at ROW, COLUMN; rows are asked for in ascending order.
+    CellValue cell(qint64 row, int column)
+    {
+        dropBefore(row);
+        while (!m_ended && (m_window.empty() || m_window.back().lastNumber() < row))
+            pull(row);
+        if (m_window.empty() || m_window.front().number > row)
+            return {};
+        return m_window.front().cell(column);
+    }
+
+private:
+    void dropBefore(qint64 row)
+    {
+        while (!m_window.empty() && m_window.front().lastNumber() < row)
+            m_window.pop_front();
+    }
+
+    std::unique_ptr<SheetRows> m_rows;
+    bool m_countsRows;
+    bool m_ended = false;
+    UsedRows m_used;
+    std::deque<SheetRow> m_window; // rows read, not yet passed by the import
+};
+
+class Import
 {
-    if (cached < 0)
-        cached = wholeNumberOf(converted, QStringLiteral("Coloum%1").arg(key));
-    return cached;
-}
+public:
+    Import(TraineeTable &table, Workbook &workbook, const WorkingMapping &mapping, const QString &mappingName)
+        : m_table(table)
+        , m_workbook(workbook)
+        , m_mapping(mapping)
+        , m_mappingName(mappingName)
+    { }
+
+    int wholeNumberOf(const QString &converted, const QString &key) const
+    {
+        try {
+            return ColumnMapping::wholeNumber(converted);
+        } catch (const OrvaError &e) {
+            throw OrvaError(QStringLiteral("%1 dosyasındaki %2 ayarı bir satır ya da sütun numarası değil: %3")
+                                .arg(m_mappingName, key, e.message()));
+        }
+    }
+
+    // Appends sheet row ROW as the next trainee, fields in their order.
+    void importRow(qint64 row, SheetWalk &walk, const std::optional<OrvaError> &activeError)
+    {
+        static const Field textOrDate[9] = {Field::EGITIMTURU, Field::EGITIMBASTAR, Field::EGITIMBITTAR,
+                                            Field::TC,         Field::ISIM,         Field::SERTIFIKANO,
+                                            Field::VERTARIH,   Field::GECTARIH,     Field::DOGRULAMAKODU};
+        static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
+
+        const int tableRow = m_table.appendRow();
+        m_table.setValue(tableRow, Field::SIRA, ++m_running);
+        const auto read = [&](int column) {
+            m_workbook.checkCell(row, column);
+            if (activeError)
+                throw *activeError;
+            return walk.cell(row, column);
+        };
+        for (int i = 0; i < 9; ++i) {
+            const Field field = textOrDate[i];
+            const int column = columnOf(i, m_mapping.columns[i]);
+            const CellValue value = read(column);
+            if (TraineeTable::fieldInfo(field).type == TraineeTable::FieldType::Date)
+                storeNumber(tableRow, field, value, row, column);
+            else
+                m_table.setValue(tableRow, field, text(value, row, column));
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (m_mapping.flags[i] == QLatin1String("0")) {
+                const int column = columnOf(9 + i, m_mapping.extras[i]);
+                m_table.setValue(tableRow, extraFields[i], text(read(column), row, column));
+            } else {
+                m_table.setValue(tableRow, extraFields[i], m_mapping.extras[i]);
+            }
+        }
+        m_table.setValue(tableRow, Field::SEC, false);
+    }
+
+    int running() const { return m_running; }
+
+private:
+    // A mapped column's number. The text is the same at every row, so it is converted where it
+    // is first used (a bad one fails there, at the first row) and remembered after that.
+    int columnOf(int index, const QString &converted)
+    {
+        if (m_columns[index] < 0)
+            m_columns[index] = wholeNumberOf(converted, QStringLiteral("Coloum%1").arg(index + 1));
+        return m_columns[index];
+    }
+
+    QString text(const CellValue &value, qint64 row, int column) const
+    {
+        try {
+            return CellConversion::toText(value);
+        } catch (const OrvaError &e) {
+            throw OrvaError(QStringLiteral("%1: %2").arg(m_workbook.place(row, column), e.message()));
+        }
+    }
+
+    void storeNumber(int tableRow, Field field, const CellValue &value, qint64 row, int column)
+    {
+        double number = 0;
+        try {
+            number = CellConversion::toNumber(value, QString());
+        } catch (const OrvaError &) {
+            number = CellConversion::toNumber(value, m_workbook.place(row, column));
+        }
+        try {
+            m_table.setValue(tableRow, field, number);
+        } catch (const OrvaError &e) {
+            throw OrvaError(QStringLiteral("%1: %2").arg(m_workbook.place(row, column), e.message()));
+        }
+    }
+
+    TraineeTable &m_table;
+    Workbook &m_workbook;
+    const WorkingMapping &m_mapping;
+    QString m_mappingName;
+    int m_running = 0;
+    int m_columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
 
 } // namespace
 
@@ -67,51 +207,51 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
     if (showPath)
         showPath(workbookPath);
 
+    KACSATIR = 0;
     EXCELDOSYASI = openWorkbook(workbookPath);
     Workbook &workbook = *EXCELDOSYASI;
+    Import import(table, workbook, mapping, QFileInfo(mappingPath).fileName());
+
+    // A sheet that cannot be read fails at its first cell, as the application's cell reads do.
+    std::unique_ptr<SheetRows> active;
+    std::optional<OrvaError> activeError;
     try {
-        KACSATIR = workbook.usedRowCount();
-    } catch (const OrvaError &) {
-        KACSATIR = 0;
+        active = workbook.rows(Workbook::Sheet::Active);
+    } catch (const OrvaError &e) {
+        activeError = e;
     }
-    int running = 0;
-    const int startRow = wholeNumberOf(mapping.startRow, QStringLiteral("StartLine"));
-
-    static const Field textOrDate[9] = {Field::EGITIMTURU, Field::EGITIMBASTAR, Field::EGITIMBITTAR,
-                                        Field::TC,         Field::ISIM,         Field::SERTIFIKANO,
-                                        Field::VERTARIH,   Field::GECTARIH,     Field::DOGRULAMAKODU};
-    static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
-
-    // The rows to come are known; reserving room for them spares the table moving every row it
-    // holds each time it grows. A sheet's stated size may be far larger than what it holds, so
-    // the reservation stays within what a course list comes to.
-    constexpr int largestReservation = 200000;
-    table.reserve(std::min(KACSATIR - startRow + 1, largestReservation));
-    int columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    const int total = int(qBound(qint64(0), qint64(KACSATIR) - startRow + 1, qint64(INT_MAX)));
-    for (int sheetRow = startRow; sheetRow <= KACSATIR; ++sheetRow) {
-        const int row = table.appendRow();
-        table.setValue(row, Field::SIRA, ++running);
-        for (int i = 0; i < 9; ++i) {
-            const Field field = textOrDate[i];
-            const int column = columnOf(columns[i], mapping.columns[i], i + 1);
-            if (TraineeTable::fieldInfo(field).type == TraineeTable::FieldType::Date)
-                table.setValue(row, field, workbook.cellNumber(sheetRow, column));
-            else
-                table.setValue(row, field, workbook.cellText(sheetRow, column));
+    const bool countsAsItGoes = active && active->isFirstWorksheet();
+    if (!countsAsItGoes) {
+        try {
+            KACSATIR = workbook.usedRowCount();
+        } catch (const OrvaError &) {
+            KACSATIR = 0;
         }
-        for (int i = 0; i < 4; ++i) {
-            if (mapping.flags[i] == QLatin1String("0")) {
-                const int column = columnOf(columns[9 + i], mapping.extras[i], i + 10);
-                table.setValue(row, extraFields[i], workbook.cellText(sheetRow, column));
-            } else {
-                table.setValue(row, extraFields[i], mapping.extras[i]);
-            }
-        }
-        table.setValue(row, Field::SEC, false);
-        if (progress)
-            progress(running, total);
     }
+    const qint64 startRow = import.wholeNumberOf(mapping.startRow, QStringLiteral("StartLine"));
+
+    SheetWalk walk(std::move(active), countsAsItGoes);
+    qint64 next = startRow;
+    const auto importUpTo = [&](qint64 last, int total) {
+        for (; next <= last; ++next) {
+            import.importRow(next, walk, activeError);
+            if (progress)
+                progress(import.running(), total);
+        }
+    };
+    if (!countsAsItGoes) {
+        const qint64 total = std::max<qint64>(0, KACSATIR - startRow + 1);
+        importUpTo(KACSATIR, int(std::min<qint64>(total, INT_MAX)));
+        return;
+    }
+    // Rows are appended only as far as the rows read so far bear them out; how many there
+    // will be is known at the sheet's end.
+    while (walk.pull(next)) {
+        KACSATIR = walk.used().count();
+        importUpTo(KACSATIR, 0);
+    }
+    KACSATIR = walk.used().count();
+    importUpTo(KACSATIR, import.running() + int(std::max<qint64>(0, KACSATIR - next + 1)));
 }
 
 QString successMessage()

@@ -202,12 +202,6 @@ void TraineeTable::reset()
     Q_EMIT currentRowChanged(-1);
 }
 
-void TraineeTable::reserve(int rows)
-{
-    if (rows > 0)
-        m_rows.reserve(size_t(rows));
-}
-
 int TraineeTable::appendRow()
 {
     const int row = int(m_rows.size());

@@ -5,9 +5,9 @@
 #include <QVariant>
 
 #include <array>
+#include <deque>
 #include <initializer_list>
 #include <utility>
-#include <vector>
 
 // The in-memory trainee table FDMemTable1: seventeen fields in a fixed order, rows in the
 // order they were appended, a current row, and the field rules (texts cut to their size,
@@ -58,8 +58,6 @@ public:
 
     // Closes and reopens the table: the same fields, no rows, no current row.
     void reset();
-    // Room for ROWS rows in all, so that a long import appends without moving the rows it has.
-    void reserve(int rows);
 
     // Adds an empty row at the end and makes it the current row; returns its index.
     int appendRow();
@@ -100,6 +98,7 @@ private:
 
     void checkRow(int row, const char *operation) const;
 
-    std::vector<Row> m_rows;
+    // Rows never move as the table grows: a long import appends without copying what it holds.
+    std::deque<Row> m_rows;
     int m_currentRow = -1;
 };

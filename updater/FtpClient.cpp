@@ -7,49 +7,40 @@
 
 #include <curl/curl.h>
 
-struct FtpClient::Session
+void FtpClient::setHost(const QString &host, int port)
 {
-    CURL *curl = nullptr;
-    QString host;
-    int port = 21;
-    QString user;
-    QString password;
-    bool passive = true;
-    bool cancelled = false;
-    bool sized = false;
-    qint64 expected = -1;
-    qint64 lastReported = -1;
-    QIODevice *target = nullptr;
-    FtpClient *owner = nullptr;
-    char errorText[CURL_ERROR_SIZE] = {};
-};
-
-namespace {
-
-size_t writeTarget(char *data, size_t size, size_t count, void *session)
-{
-    auto *d = static_cast<FtpClient::Session *>(session);
-    const qint64 bytes = qint64(size * count);
-    return d->target->write(data, bytes) == bytes ? size_t(bytes) : 0;
+    m_host = host;
+    m_port = port;
 }
 
-size_t discard(char *, size_t size, size_t count, void *)
+void FtpClient::setUsername(const QString &user)
 {
-    return size * count;
+    m_user = user;
 }
 
-int progress(void *session, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+void FtpClient::setPassword(const QString &password)
 {
-    auto *d = static_cast<FtpClient::Session *>(session);
-    if (!d->cancelled && received != d->lastReported && d->owner->work) {
-        d->lastReported = received;
-        d->owner->work(received);
-    }
-    return d->cancelled ? 1 : 0;
+    m_password = password;
+}
+
+void FtpClient::setTls(bool required, const QString &caFile)
+{
+    m_tls = required;
+    m_caFile = caFile;
+}
+
+void FtpClient::applyOptions()
+{
+    CurlSession::Options options;
+    options.user = m_user;
+    options.password = m_password;
+    options.requireTls = m_tls;
+    options.caFile = m_caFile;
+    m_session.setOptions(options);
 }
 
 // "/httpdocs" is absolute on the server; curl takes an absolute folder as an encoded slash.
-QByteArray fileUrl(const QString &host, int port, const QString &folder, const QString &file)
+QByteArray FtpClient::url(const QString &folder, const QString &file) const
 {
     QString path;
     const QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -59,64 +50,19 @@ QByteArray fileUrl(const QString &host, int port, const QString &folder, const Q
         path += (path.endsWith(QLatin1String("%2F")) ? QString() : QStringLiteral("/"))
             + QString::fromLatin1(QUrl::toPercentEncoding(part));
     path += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(file));
-    const QString hostPart = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return QStringLiteral("ftp://%1:%2%3").arg(hostPart).arg(port).arg(path).toUtf8();
+    const QString hostPart = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
+    return QStringLiteral("ftp://%1:%2%3").arg(hostPart).arg(m_port).arg(path).toUtf8();
 }
 
-} // namespace
-
-FtpClient::FtpClient()
-    : d(std::make_unique<Session>())
+void FtpClient::fail(const CurlSession::Failure &failure, const QString &folder, const QString &file) const
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (initialised)
-        d->curl = curl_easy_init();
-    d->owner = this;
-}
-
-FtpClient::~FtpClient()
-{
-    if (d->curl)
-        curl_easy_cleanup(d->curl);
-}
-
-void FtpClient::setHost(const QString &host, int port)
-{
-    d->host = host;
-    d->port = port;
-}
-
-void FtpClient::setUsername(const QString &user)
-{
-    d->user = user;
-}
-
-void FtpClient::setPassword(const QString &password)
-{
-    d->password = password;
-}
-
-void FtpClient::setPassive(bool passive)
-{
-    d->passive = passive;
-}
-
-void FtpClient::cancel()
-{
-    d->cancelled = true;
-}
-
-namespace {
-
-[[noreturn]] void fail(CURLcode code, const char *errorText, const QString &server, const QString &user,
-                       const QString &folder, const QString &file)
-{
-    const QString reason = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
-    switch (code) {
+    const QString server = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+    const QString &reason = failure.text;
+    switch (failure.code) {
     case CURLE_LOGIN_DENIED:
         throw OrvaError(QStringLiteral("FTP sunucusu girişi reddetti (%1, kullanıcı \"%2\"): kullanıcı adı veya "
                                        "parola yanlış.")
-                            .arg(server, user));
+                            .arg(server, m_user));
     case CURLE_REMOTE_ACCESS_DENIED:
         throw OrvaError(
             QStringLiteral("FTP sunucusunda \"%1\" klasörüne geçilemedi (%2). %3").arg(folder, server, reason));
@@ -124,12 +70,25 @@ namespace {
     case CURLE_FTP_COULDNT_RETR_FILE:
         throw OrvaError(QStringLiteral("FTP sunucusunda \"%1\" klasöründe \"%2\" dosyası bulunamadı (%3).")
                             .arg(folder, file, server));
+    case CURLE_USE_SSL_FAILED:
+        throw OrvaError(QStringLiteral("FTP sunucusu şifreli bağlantıyı (TLS) kabul etmedi (%1); OrvaUpGrade.ini "
+                                       "şifreleme istediği için bağlantı kesildi. %2")
+                            .arg(server, reason));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        throw OrvaError(
+            QStringLiteral("FTP sunucusunun sertifikası doğrulanamadı (%1); bağlantı kesildi. %2").arg(server, reason));
+    case CURLE_SSL_CONNECT_ERROR:
+        throw OrvaError(QStringLiteral("FTP sunucusuyla şifreli bağlantı kurulamadı (%1). %2").arg(server, reason));
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
-        throw OrvaError(QStringLiteral("FTP sunucusuna bağlanılamadı (%1). %2").arg(server, reason));
+        throw OrvaError(
+            QStringLiteral("FTP sunucusuna bağlanılamadı ya da sunucu yanıt vermedi (%1). %2").arg(server, reason));
     case CURLE_WRITE_ERROR:
         throw OrvaError(QStringLiteral("İndirilen \"%1\" dosyası program klasörüne yazılamadı.").arg(file));
+    case CURLE_FILESIZE_EXCEEDED:
+        throw OrvaError(QStringLiteral("FTP sunucusundaki \"%1\" dosyası beklenenden büyük (%2).").arg(file, server));
     case CURLE_PARTIAL_FILE:
         throw OrvaError(QStringLiteral("\"%1\" dosyası tam inmedi: sunucunun bildirdiği boyuttan az bayt geldi, "
                                        "bağlantı aktarım bitmeden kesildi (%2). %3")
@@ -148,83 +107,57 @@ namespace {
     }
 }
 
-} // namespace
-
-qint64 FtpClient::size(const QString &folder, const QString &file)
+std::optional<qint64> FtpClient::size(const QString &folder, const QString &file)
 {
-    const QString server = QStringLiteral("%1:%2").arg(d->host).arg(d->port);
-    if (!d->curl)
-        throw OrvaError(QStringLiteral("FTP sunucusuna bağlanılamadı (%1): ağ kitaplığı başlatılamadı.").arg(server));
-    CURL *curl = d->curl;
-    const QByteArray url = fileUrl(d->host, d->port, folder, file);
-    const QByteArray user = d->user.toUtf8();
-    const QByteArray password = d->password.toUtf8();
-    d->errorText[0] = 0;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, CURLFTPMETHOD_SINGLECWD);
-    curl_easy_setopt(curl, CURLOPT_FTPPORT, d->passive ? nullptr : "-");
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
-    // The read time-out: a transfer that stands still for a minute has failed.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, d->errorText);
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-
-    const CURLcode result = curl_easy_perform(curl);
-    if (result != CURLE_OK)
-        fail(result, d->errorText, server, d->user, folder, file);
-    curl_off_t length = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    d->sized = true;
-    d->expected = length >= 0 ? qint64(length) : -1;
-    return d->expected;
+    applyOptions();
+    qint64 length = -1;
+    try {
+        if (!m_session.size(url(folder, file), length))
+            return std::nullopt;
+    } catch (const CurlSession::Failure &failure) {
+        fail(failure, folder, file);
+    }
+    m_sized = true;
+    m_expected = length;
+    return length;
 }
 
 bool FtpClient::get(const QString &folder, const QString &file, QIODevice &target)
 {
-    const QString server = QStringLiteral("%1:%2").arg(d->host).arg(d->port);
     // Logs in and sets the options when size() has not run on this connection.
-    const qint64 expected = d->sized ? d->expected : size(folder, file);
-    CURL *curl = d->curl;
-    d->target = &target;
-    d->cancelled = false;
-    d->lastReported = -1;
-    d->errorText[0] = 0;
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeTarget);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, d.get());
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, d.get());
-    if (workBegin)
-        workBegin(expected);
-
-    const CURLcode result = curl_easy_perform(curl);
-    d->target = nullptr;
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    if (result == CURLE_ABORTED_BY_CALLBACK && d->cancelled)
+    if (!m_sized && !size(folder, file))
         return false;
-    if (result != CURLE_OK)
-        fail(result, d->errorText, server, d->user, folder, file);
-    if (work)
+    m_session.progress = [this](qint64 received) {
+        if (work)
+            work(received);
+    };
+    if (workBegin)
+        workBegin(m_expected);
+    bool done = false;
+    try {
+        done = m_session.download(url(folder, file), target);
+    } catch (const CurlSession::Failure &failure) {
+        m_session.progress = nullptr;
+        fail(failure, folder, file);
+    }
+    m_session.progress = nullptr;
+    if (done && work)
         work(target.size());
-    return true;
+    return done;
 }
 
-void FtpClient::quit()
+bool FtpClient::fetchSmall(const QString &folder, const QString &file, qint64 limit, QByteArray &content, bool &missing)
 {
-    // Cleaning the handle sends QUIT on the open control connection.
-    if (d->curl) {
-        curl_easy_cleanup(d->curl);
-        d->curl = curl_easy_init();
+    applyOptions();
+    missing = false;
+    try {
+        return m_session.fetch(url(folder, file), limit, content);
+    } catch (const CurlSession::Failure &failure) {
+        if (failure.code == CURLE_REMOTE_FILE_NOT_FOUND || failure.code == CURLE_FTP_COULDNT_RETR_FILE) {
+            missing = true;
+            content.clear();
+            return true;
+        }
+        fail(failure, folder, file);
     }
-    d->sized = false;
 }

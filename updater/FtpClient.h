@@ -1,27 +1,27 @@
 #pragma once
 
+#include "CurlSession.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 class QIODevice;
 
-// An FTP client over libcurl: binary transfers, passive mode by choice, IPv4, one control
-// connection kept between the size question and the download. Transfers run on the calling
-// thread; the progress callbacks are called on it during the transfer.
+// An FTP client over libcurl: binary transfers, passive mode, IPv4, one control connection kept
+// from the size question to the download and the signature, explicit TLS on request. Requests
+// run off the calling thread, which keeps handling its events meanwhile (CurlSession).
 class FtpClient
 {
 public:
-    FtpClient();
-    ~FtpClient();
-    FtpClient(const FtpClient &) = delete;
-    FtpClient &operator=(const FtpClient &) = delete;
-
     void setHost(const QString &host, int port = 21);
     void setUsername(const QString &user);
     void setPassword(const QString &password);
-    void setPassive(bool passive);
+    // Explicit TLS (AUTH TLS) for the login and the transfers, certificate checked against
+    // CAFILE, or the system's certificates when it is empty.
+    void setTls(bool required, const QString &caFile = QString());
 
     // Called once when a download begins, with the size expected (-1 when unknown), and then
     // with the count of bytes received so far.
@@ -29,21 +29,41 @@ public:
     std::function<void(qint64 received)> work;
 
     // Logs in, changes to FOLDER and asks the size of FILE: its size, or -1 when the server
-    // does not tell. Throws OrvaError on any failure.
-    qint64 size(const QString &folder, const QString &file);
+    // does not tell. Nothing when cancel() stopped it. Throws OrvaError on any failure.
+    std::optional<qint64> size(const QString &folder, const QString &file);
 
     // Downloads FOLDER/FILE into TARGET. Returns false when cancel() stopped it; throws
     // OrvaError on any failure.
     bool get(const QString &folder, const QString &file, QIODevice &target);
 
-    // Stops the running download at its next progress step.
-    void cancel();
+    // A small file, such as a signature, of at most LIMIT bytes. MISSING is set, and nothing
+    // read, when the server has no such file. Returns false when cancel() stopped it; throws
+    // OrvaError on any other failure.
+    bool fetchSmall(const QString &folder, const QString &file, qint64 limit, QByteArray &content, bool &missing);
+
+    // Stops the running request at once.
+    void cancel() { m_session.cancel(); }
+    bool isCancelled() const { return m_session.isCancelled(); }
 
     // Closes the connection (QUIT).
-    void quit();
-
-    struct Session;
+    void quit()
+    {
+        m_session.close();
+        m_sized = false;
+    }
 
 private:
-    std::unique_ptr<Session> d;
+    void applyOptions();
+    QByteArray url(const QString &folder, const QString &file) const;
+    [[noreturn]] void fail(const CurlSession::Failure &failure, const QString &folder, const QString &file) const;
+
+    CurlSession m_session;
+    QString m_host;
+    int m_port = 21;
+    QString m_user;
+    QString m_password;
+    bool m_tls = false;
+    QString m_caFile;
+    bool m_sized = false;
+    qint64 m_expected = -1;
 };

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "DurableReplace.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "FtpClient.h"
@@ -7,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
+#include "ReleaseSignature.h"
 #include "SvgPictures.h"
 #include "UpdateSettings.h"
 #include "VersionProtocol.h"
@@ -27,9 +29,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 TUpGrade *UpGrade = nullptr;
 
@@ -61,7 +61,8 @@ TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
     , Label8(FormControls::label("Label8", QStringLiteral(":"), {128, 151}, 10, false, this))
     , Label9(versionLabel("Label9", {139, 151}, this))
     , Label10(versionLabel("Label10", {139, 112}, this))
-    , Label11(FormControls::label("Label11", QStringLiteral("Dosyalar İndiriliyor...  Lütfen Bekleyiniz..."), {139, 173}, 10, false, this))
+    , Label11(FormControls::label("Label11", QStringLiteral("Dosyalar İndiriliyor...  Lütfen Bekleyiniz..."),
+                                  {139, 173}, 10, false, this))
     , cxButton1(new QPushButton(QStringLiteral("Şimdi Güncelle"), this))
     , cxProgressBar1(new QProgressBar(this))
     , m_programFolder(programFolder)
@@ -108,8 +109,6 @@ TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
 
     if (const QScreen *screen = this->screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
-
-    MessageBoxes::runCommand(this, [this] { FormCreate(); });
 }
 
 TUpGrade::~TUpGrade()
@@ -132,18 +131,55 @@ QString TUpGrade::remoteFileName()
     return QStringLiteral("OrvaKimlik.Exe");
 }
 
+void TUpGrade::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_checkStarted)
+        return;
+    m_checkStarted = true;
+    QTimer::singleShot(0, this, [this] { MessageBoxes::runCommand(this, [this] { FormCreate(); }); });
+}
+
+bool TUpGrade::fetchPublishedVersion(const QString &url, const QString &caFile, QString &version)
+{
+    HttpClient IdHTTP1(caFile);
+    m_http = &IdHTTP1;
+    const auto forget = qScopeGuard([this] { m_http = nullptr; });
+    QByteArray body;
+    QByteArray contentType;
+    if (!IdHTTP1.get(url, body, contentType))
+        return false;
+    version = VersionProtocol::publishedVersion(body, contentType);
+    return true;
+}
+
 void TUpGrade::FormCreate()
 {
+    m_checking = true;
+    cxButton1->setEnabled(false);
+    const auto done = qScopeGuard([this] { endCheck(); });
+
     const UpdateSettings settings = UpdateSettings::load(m_programFolder);
-    Label6->setText(VersionProtocol::cut(HttpClient::getText(settings.versionUrl())));
+    QString published;
+    if (!fetchPublishedVersion(settings.versionUrl(), settings.caFile, published))
+        return;
+    Label6->setText(published);
     Label10->setText(VersionProtocol::Recorded::read());
     if (VersionProtocol::differ(Label6->text(), Label10->text()))
         Label9->setText(QStringLiteral("Güncelleme Gerekli! (Daha Güncel Bir Sürüm Mevcut.)"));
 }
 
+void TUpGrade::endCheck()
+{
+    m_checking = false;
+    m_checked = true;
+    cxButton1->setEnabled(true);
+    closeIfAsked();
+}
+
 void TUpGrade::cxButton1Click()
 {
-    if (m_transferring)
+    if (m_transferring || m_checking)
         return;
     m_transferring = true;
     m_cancelRequested = false;
@@ -156,16 +192,32 @@ void TUpGrade::cxButton1Click()
         return;
 
     const UpdateSettings settings = UpdateSettings::load(m_programFolder);
+    // The version recorded after the download is the one published. When the start could not
+    // read it, it is read now; without one nothing is downloaded, since an empty record would
+    // make both programs ask for an update for ever after.
+    QString published = Label6->text();
+    if (published.isEmpty()) {
+        if (!fetchPublishedVersion(settings.versionUrl(), settings.caFile, published))
+            return;
+        Label6->setText(published);
+        if (published.isEmpty())
+            throw OrvaError(QStringLiteral("Yayımlanan sürüm boş: %1 bir sürüm içermiyor. Güncelleme yapılmadı, kurulu "
+                                           "program değiştirilmedi.")
+                                .arg(settings.versionUrl()));
+    }
+
     const QString HedefDosya = m_programFolder + QLatin1Char('/') + applicationFileName();
     FtpClient IdFTP1;
+    IdFTP1.setTls(settings.ftpTls, settings.caFile);
     m_ftp = &IdFTP1;
+    m_publicKey = settings.publicKey;
     auto forget = qScopeGuard([this] { m_ftp = nullptr; });
     if (!FTPDosyaAl(IdFTP1, remoteFileName(), HedefDosya, settings.ftpHost, settings.ftpPort, settings.ftpFolder,
                     settings.ftpUser, settings.ftpPassword))
         return;
 
     // Recorded before the start, so the new program already finds its version in place.
-    VersionProtocol::Recorded::write(Label6->text());
+    VersionProtocol::Recorded::write(published);
     QProcess::startDetached(HedefDosya, {}, m_programFolder);
     OrvaApp::terminate();
     done.dismiss();
@@ -180,9 +232,14 @@ void TUpGrade::endTransfer()
     cxProgressBar1->setRange(0, 100);
     cxProgressBar1->setValue(0);
     cxButton1->setEnabled(true);
+    closeIfAsked();
+}
+
+void TUpGrade::closeIfAsked()
+{
     if (m_closeRequested) {
         m_closeRequested = false;
-        // After the handler has returned, so the close is not nested inside the transfer.
+        // After the handler has returned, so the close is not nested inside the request.
         QTimer::singleShot(0, this, &QWidget::close);
     }
 }
@@ -201,14 +258,19 @@ bool TUpGrade::FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QStri
     IdFTP.setHost(Ftp, port);
     IdFTP.setUsername(Login);
     IdFTP.setPassword(Pass);
-    IdFTP.setPassive(true);
     IdFTP.workBegin = [this](qint64 expected) { IdFTP1WorkBegin(expected); };
     IdFTP.work = [this](qint64 received) { IdFTP1Work(received); };
 
-    xDosyaUzunluk = IdFTP.size(RemoteDir, SrcDosya);
+    // A busy bar while the server is asked, until the transfer gives a size to count against.
+    cxProgressBar1->setRange(0, 0);
+    const std::optional<qint64> size = IdFTP.size(RemoteDir, SrcDosya);
+    if (!size)
+        return false;
+    xDosyaUzunluk = *size;
 
-    // The installed program stays untouched until the whole new file is here: a failed or
-    // cancelled transfer must not leave the centre without a program.
+    // The installed program stays untouched until the whole new file is here and proved to
+    // be the publisher's: a failed, cancelled or forged download must not leave the centre
+    // without its program, or with someone else's.
     const QFileInfo target(DesDosya);
     QTemporaryFile download(target.absolutePath() + QLatin1Char('/') + target.fileName()
                             + QStringLiteral(".XXXXXX.indiriliyor"));
@@ -217,6 +279,20 @@ bool TUpGrade::FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QStri
                             .arg(target.absolutePath(), download.errorString()));
     if (!IdFTP.get(RemoteDir, SrcDosya, download))
         return false;
+
+    const QString signatureName = SrcDosya + QStringLiteral(".sig");
+    QByteArray signature;
+    if (!m_publicKey.isEmpty()) {
+        bool missing = false;
+        if (!IdFTP.fetchSmall(RemoteDir, signatureName, ReleaseSignature::maximumSignatureFileBytes, signature,
+                              missing))
+            return false;
+        if (missing)
+            throw OrvaError(QStringLiteral("İndirilen program imzasız: FTP sunucusunda \"%1\" klasöründe imza dosyası "
+                                           "\"%2\" yok. Yalnızca yayıncının imzaladığı program kurulur; kurulu program "
+                                           "değiştirilmedi.")
+                                .arg(RemoteDir, signatureName));
+    }
     IdFTP.quit();
 
     if (!download.flush())
@@ -228,17 +304,36 @@ bool TUpGrade::FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QStri
                             .arg(SrcDosya)
                             .arg(xDosyaUzunluk)
                             .arg(download.size()));
+    if (!m_publicKey.isEmpty()) {
+        switch (ReleaseSignature::verifyFile(m_publicKey, download.fileName(), signature)) {
+        case ReleaseSignature::FileCheck::Valid:
+            break;
+        case ReleaseSignature::FileCheck::Invalid:
+            throw OrvaError(
+                QStringLiteral("İndirilen program yayıncının imzasını taşımıyor: \"%1\" imzası dosyayla "
+                               "uyuşmuyor ya da bozuk. Dosya yolda değiştirilmiş olabilir; kurulmadı, kurulu "
+                               "program değiştirilmedi.")
+                    .arg(signatureName));
+        case ReleaseSignature::FileCheck::Unreadable:
+            throw OrvaError(QStringLiteral("İndirilen dosyanın imzası denetlenemedi: %1 okunamadı. Kurulu program "
+                                           "değiştirilmedi.")
+                                .arg(download.fileName()));
+        }
+    }
     download.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                             | QFile::ReadOther | QFile::ExeOther);
+    // On the disk before it replaces the program: a power cut after the rename must not find
+    // an empty file under the program's name.
+    if (!DurableReplace::syncFile(download))
+        throw OrvaError(QStringLiteral("İndirilen dosya diske yazılamadı: %1. Kurulu program değiştirilmedi.")
+                            .arg(download.fileName()));
     download.close();
 
     // One rename replaces the program: it is either the old file or the whole new one.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(download.fileName().toStdU16String()),
-                            std::filesystem::path(DesDosya.toStdU16String()), error);
-    if (error)
+    QString error;
+    if (!DurableReplace::rename(download.fileName(), DesDosya, error))
         throw OrvaError(QStringLiteral("Yeni program dosyası yerine konamadı: %1 (%2). Kurulu program değiştirilmedi.")
-                            .arg(DesDosya, QString::fromLocal8Bit(error.message().c_str())));
+                            .arg(DesDosya, error));
     download.setAutoRemove(false);
     return true;
 }
@@ -262,7 +357,7 @@ void TUpGrade::IdFTP1Work(qint64 AWorkCount)
 
 void TUpGrade::closeEvent(QCloseEvent *event)
 {
-    if (!m_transferring) {
+    if (!m_transferring && !m_checking) {
         event->accept();
         return;
     }
@@ -270,5 +365,7 @@ void TUpGrade::closeEvent(QCloseEvent *event)
     m_closeRequested = true;
     if (m_ftp)
         m_ftp->cancel();
+    if (m_http)
+        m_http->cancel();
     event->ignore();
 }

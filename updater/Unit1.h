@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class FtpClient;
+class HttpClient;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -43,30 +44,46 @@ public:
     // Size of the remote file as the server reported it, -1 when it did not.
     qint64 xDosyaUzunluk = -1;
 
-    // Start: the published and recorded versions and the status.
+    // Start: the published and recorded versions and the status. Runs once the window is shown,
+    // so that a web server that does not answer keeps no window from appearing and closing.
     void FormCreate();
     // Download, install, start the new application file, record the version and end.
     void cxButton1Click();
     // Waits MS milliseconds while the window keeps handling its events.
     void Delay(int ms);
     // Fetches SRCDOSYA from REMOTEDIR on FTP into DESDOSYA, replacing it only once the whole
-    // file has arrived. False when the transfer was cancelled.
+    // file has arrived and, with a public key configured, its signature SRCDOSYA.sig verifies;
+    // the new file is on the disk before and after it takes the old one's place. False when
+    // the transfer was cancelled.
     bool FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QString &DesDosya, const QString &Ftp, int port,
                     const QString &RemoteDir, const QString &Login, const QString &Pass);
     void IdFTP1WorkBegin(qint64 expected);
     void IdFTP1Work(qint64 AWorkCount);
 
     bool isTransferring() const { return m_transferring; }
+    bool isChecking() const { return m_checking; }
+    // Whether the start's version check has run to its end (successful or not).
+    bool hasChecked() const { return m_checked; }
 
 protected:
-    // Closing during a transfer cancels it; the window closes once the transfer has stopped.
+    void showEvent(QShowEvent *event) override;
+    // Closing during the check or a transfer cancels it; the window closes once it has stopped.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void endTransfer();
+    void endCheck();
+    void closeIfAsked();
+    // The published version from the web server; false when cancelled. Throws OrvaError.
+    bool fetchPublishedVersion(const QString &url, const QString &caFile, QString &version);
 
     QString m_programFolder;
     FtpClient *m_ftp = nullptr;
+    HttpClient *m_http = nullptr;
+    QByteArray m_publicKey;
+    bool m_checking = false;
+    bool m_checked = false;
+    bool m_checkStarted = false;
     bool m_transferring = false;
     bool m_cancelRequested = false;
     bool m_closeRequested = false;

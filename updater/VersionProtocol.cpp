@@ -1,8 +1,11 @@
 #include "VersionProtocol.h"
 
+#include "IniText.h"
 #include "OrvaError.h"
 
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStringDecoder>
 
 #include <memory>
 
@@ -56,8 +59,15 @@ std::unique_ptr<QSettings> recordedStore()
 
 namespace VersionProtocol {
 
-QString cut(const QString &text)
+QString cut(const QString &input)
 {
+    QString text = input;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IniText::isUnsafe(text.at(i))) {
+            text.truncate(i);
+            break;
+        }
+    }
 #ifdef Q_OS_WIN
     const std::wstring wide = text.toStdWString();
     const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
@@ -87,6 +97,22 @@ QString cut(const QString &text)
 #endif
 }
 
+QString publishedVersion(const QByteArray &body, const QByteArray &contentType)
+{
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
+    if (match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return cut(decoder(body));
+    }
+    // The decoder drops the byte order mark that Windows editors put in front of a saved
+    // "Version.txt"; kept, it would become part of the version.
+    QStringDecoder utf8(QStringConverter::Utf8);
+    return cut(utf8(body));
+}
+
 namespace Recorded {
 
 QString read()
@@ -105,6 +131,8 @@ QString read()
 
 bool write(const QString &version)
 {
+    if (version.isEmpty() || !IniText::isSafeValue(version))
+        return false;
     const auto store = recordedStore();
     if (!store->isWritable())
         return false;

@@ -10,8 +10,14 @@ namespace VersionProtocol {
 // Every version text is cut as it is read: converted to the system's ANSI code page (Windows-1254
 // where the system has none), cut to its first 7 bytes and converted back. Characters the code
 // page cannot hold become "?". For versions of ASCII digits and dots this keeps the first 7
-// characters and drops any line end.
+// characters. A version ends at its first line break or NUL as well, so that a short one such
+// as "1.2" followed by a line end is "1.2" on every side, and no line break is ever recorded.
 QString cut(const QString &text);
+
+// The published version in the body of "/Version.txt" as the web server sent it: decoded by the
+// character set its Content-Type names (UTF-8 when it names none, a byte order mark dropped),
+// then cut.
+QString publishedVersion(const QByteArray &body, const QByteArray &contentType);
 
 // Versions are compared as whole texts, exactly and case-sensitively; there is no ordering.
 inline bool differ(const QString &a, const QString &b)
@@ -28,7 +34,8 @@ namespace Recorded {
 // is there but is not a text.
 QString read();
 
-// Records VERSION. False when the store cannot be written; callers report nothing then.
+// Records VERSION. False when the store cannot be written, and for an empty version or one with
+// a line break or NUL, which are never recorded.
 bool write(const QString &version);
 
 // Where the value lives, for messages: the registry key or the settings file.

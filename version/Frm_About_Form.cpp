@@ -5,16 +5,20 @@
 #include "FormControls.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "OrvaError.h"
 #include "SvgPictures.h"
 #include "VersionProtocol.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
 TAbout_Form *About_Form = nullptr;
@@ -32,16 +36,36 @@ QLabel *logo(QWidget *parent)
     return label;
 }
 
+QTextBrowser *filesInUse(QWidget *parent)
+{
+    // Between "Ne Yeni?" and "Kapat"; paths wrap anywhere, and can be selected and copied.
+    auto *browser = new QTextBrowser(parent);
+    browser->setObjectName(QStringLiteral("FilesInUse"));
+    browser->setGeometry(8, 214, 255, 80);
+    browser->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 7));
+    browser->document()->setDocumentMargin(0);
+    browser->setFrameShape(QFrame::NoFrame);
+    browser->viewport()->setAutoFillBackground(false);
+    browser->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    browser->setOpenLinks(false);
+    browser->setFocusPolicy(Qt::NoFocus);
+    browser->hide();
+    return browser;
+}
+
 } // namespace
 
 TAbout_Form::TAbout_Form(QWidget *parent, const QString &applicationFile)
     : QDialog(parent)
     , Image1(logo(this))
-    , Label1(FormControls::label("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, 10, true, this))
+    , Label1(FormControls::label("Label1", QStringLiteral("Orva İlk Yardım Kursu Zidizi Programı"), {8, 136}, 10, true,
+                                 this))
     , Label2(FormControls::label("Label2", QStringLiteral("Version : 1.1.0.0"), {8, 158}, 10, true, this))
     , Button1(FormControls::button("Button1", QStringLiteral("Kapat"), {8, 296, 255, 41}, this))
     , Button2(FormControls::button("Button2", QStringLiteral("Güncelle"), {188, 155, 75, 25}, this))
     , Button3(FormControls::button("Button3", QStringLiteral("Ne Yeni?"), {188, 186, 75, 25}, this))
+    , FilesInUse(filesInUse(this))
     , m_applicationFile(applicationFile.isEmpty() ? QCoreApplication::applicationFilePath() : applicationFile)
 {
     setObjectName(QStringLiteral("About_Form"));
@@ -76,12 +100,29 @@ TAbout_Form::~TAbout_Form()
         About_Form = nullptr;
 }
 
-void TAbout_Form::execute(QWidget *owner)
+void TAbout_Form::execute(QWidget *owner, const QList<FileInUse> &files)
 {
     // exec() frees a dialog that deletes itself on close, also when the application's end
     // leaves its loop.
     About_Form = new TAbout_Form(owner);
+    About_Form->setFilesInUse(files);
     About_Form->exec();
+}
+
+void TAbout_Form::setFilesInUse(const QList<FileInUse> &files)
+{
+    // The home folder as "~", so that a user's paths fit the few lines there are.
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    QString html;
+    for (auto [what, paths] : files) {
+        if (home.size() > 1 && paths.startsWith(home))
+            paths.replace(0, home.size() - 1, QStringLiteral("~"));
+        paths.replace(QStringLiteral("; ") + home, QStringLiteral("; ~/"));
+        html += QStringLiteral("<div><b>%1:</b> %2</div>")
+                    .arg(what.toHtmlEscaped(), QDir::toNativeSeparators(paths).toHtmlEscaped());
+    }
+    FilesInUse->setHtml(html);
+    FilesInUse->setVisible(!files.isEmpty());
 }
 
 QString TAbout_Form::updaterFileName()
@@ -125,9 +166,21 @@ void TAbout_Form::VersiyonKontrol()
     if (!MessageBoxes::question(this, QStringLiteral("Version Kontrolü"),
                                 QStringLiteral("Yeni versiyon çıkmış indirmek ister misiniz?"), QMessageBox::Question))
         return;
-    // The updater lives beside the application; the application ends whether or not it started.
+    // The updater lives beside the application. Ending the application for an updater that
+    // is not there, or that has no settings to reach the servers with, would only lose the
+    // operator's imported trainees: that is said here, and the application keeps running.
     const QString folder = QFileInfo(m_applicationFile).absolutePath();
-    QProcess::startDetached(folder + QLatin1Char('/') + updaterFileName(), {}, folder);
+    const QString updater = folder + QLatin1Char('/') + updaterFileName();
+    if (!QFileInfo(updater).isFile())
+        throw OrvaError(QStringLiteral("Güncelleme programı bulunamadı: %1. Program açık kalıyor.")
+                            .arg(QDir::toNativeSeparators(updater)));
+    const QString settings = folder + QStringLiteral("/OrvaUpGrade.ini");
+    if (!QFileInfo::exists(settings))
+        throw OrvaError(QStringLiteral("Güncelleme ayar dosyası yok: %1. Program klasöründeki OrvaUpGrade.ini.example "
+                                       "dosyasını OrvaUpGrade.ini adıyla kopyalayıp yayıncının sunucu bilgilerini "
+                                       "yazınız. Program açık kalıyor.")
+                            .arg(QDir::toNativeSeparators(settings)));
+    QProcess::startDetached(updater, {}, folder);
     OrvaApp::terminate();
 }
 

@@ -1,4 +1,5 @@
 #include "AccountDatabase.h"
+#include "InternetConnection.h"
 #include "OrvaError.h"
 #include "PasswordHash.h"
 #include "TestDatabases.h"
@@ -6,10 +7,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 namespace {
 
@@ -35,8 +41,10 @@ class TestAccountDatabase : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initialStatementHoldsEveryRow_data() { addDatabaseRows(); }
-    void initialStatementHoldsEveryRow()
+    // Before anyone logs in, no centre's row comes to the workstation; the query is open over
+    // the table's columns all the same, so a missing table shows at start.
+    void theInitialStatementHoldsNoRow_data() { addDatabaseRows(); }
+    void theInitialStatementHoldsNoRow()
     {
         ORVA_FETCH_DATABASE(db);
         db->addAccount(QStringLiteral("merkez1"), QStringLiteral("p1"), QStringLiteral("BİRİNCİ MERKEZ"),
@@ -47,8 +55,14 @@ private Q_SLOTS:
         account.openWithInitialStatement();
         QVERIFY(account.isOpen());
         QVERIFY(account.ADOQuery1->isOpen());
-        QCOMPARE(account.ADOQuery1->statement(), QStringLiteral("select *from KIMLIK_LISANS"));
-        QCOMPARE(account.ADOQuery1->rowCount(), 2);
+        QCOMPARE(account.ADOQuery1->statement(), AccountDatabase::initialStatement());
+        QCOMPARE(account.ADOQuery1->rowCount(), 0);
+        QVERIFY(account.DataSource2->row().isEmpty());
+
+        db->exec(QStringLiteral("DROP TABLE KIMLIK_LISANS"));
+        AccountDatabase withoutTable(db->settings(), QStringLiteral("without-table"));
+        const QString error = errorOf([&] { withoutTable.openWithInitialStatement(); });
+        QVERIFY2(error.startsWith(QStringLiteral("Hesap bilgileri okunamadı.")), qPrintable(error));
     }
 
     void accountCheck_data()
@@ -96,7 +110,8 @@ private Q_SLOTS:
         account.openWithInitialStatement();
         QCOMPARE(account.checkAccount(typedUser, PasswordHash(typedPassword)), valid);
         // The check never touches the account query.
-        QCOMPARE(account.ADOQuery1->rowCount(), 2);
+        QCOMPARE(account.ADOQuery1->statement(), AccountDatabase::initialStatement());
+        QCOMPARE(account.ADOQuery1->rowCount(), 0);
         QCOMPARE(db->rowCount(QStringLiteral("başka")), 1);
     }
 
@@ -226,6 +241,152 @@ private Q_SLOTS:
         QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QStringLiteral("yeni adres"));
     }
 
+    // A statement that waits past the time-out of the connection file is stopped with an error
+    // that says so, instead of holding the window; the next statement works again. The
+    // server-side waits: a lock another session holds (both kinds); and a PostgreSQL server
+    // process that stopped answering mid-statement, which cannot stop anything itself.
+    void aStatementPastItsTimeOutIsStopped_data()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("sqlite, file locked by another program")
+            << TestDatabase::Kind::Sqlite << "lock" << QStringLiteral("kilitli");
+        QTest::newRow("postgresql, table locked by another session")
+            << TestDatabase::Kind::PostgreSql << "lock" << QStringLiteral("yanıt vermedi");
+        QTest::newRow("postgresql, server process stopped")
+            << TestDatabase::Kind::PostgreSql << "stopped" << QStringLiteral("yanıt vermedi");
+    }
+    void aStatementPastItsTimeOutIsStopped()
+    {
+        ORVA_FETCH_DATABASE(db);
+        QFETCH(QString, wait);
+        QFETCH(QString, fragment);
+        db->addAccount(QStringLiteral("merkez"), QStringLiteral("p"), QStringLiteral("MERKEZ"), QStringLiteral("M"));
+        ConnectionSettings settings = db->settings();
+        settings.statementTimeoutSeconds = 1;
+        AccountDatabase account(settings);
+        account.openWithInitialStatement();
+        account.loadAccount(QStringLiteral("merkez"), hash("p"));
+        if (kind == TestDatabase::Kind::PostgreSql) {
+            // The server was told the time-out too.
+            const StatementResult shown =
+                account.execute(QStringLiteral("SELECT current_setting('statement_timeout')"), {}, QString());
+            QCOMPARE(shown.rows.size(), 1);
+            QCOMPARE(shown.rows.first().value(0).toString(), QStringLiteral("1s"));
+        }
+
+        qint64 stoppedProcess = 0;
+        auto resume = qScopeGuard([&] {
+            if (stoppedProcess)
+                ::kill(pid_t(stoppedProcess), SIGCONT);
+            if (wait == QLatin1String("lock"))
+                db->admin().rollback();
+        });
+        if (wait == QLatin1String("lock")) {
+            QVERIFY(db->admin().transaction());
+            db->exec(kind == TestDatabase::Kind::Sqlite
+                         ? QStringLiteral("UPDATE KIMLIK_LISANS SET TELEFON = TELEFON")
+                         : QStringLiteral("LOCK TABLE KIMLIK_LISANS IN ACCESS EXCLUSIVE MODE"));
+        } else {
+            QSqlQuery backend(db->admin());
+            QVERIFY(backend.exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                                "AND pid <> pg_backend_pid() AND backend_type = 'client backend'")));
+            QVERIFY(backend.next());
+            stoppedProcess = backend.value(0).toLongLong();
+            QVERIFY(!backend.next());
+            QCOMPARE(::kill(pid_t(stoppedProcess), SIGSTOP), 0);
+        }
+
+        AccountChanges changes;
+        changes.userName = QStringLiteral("merkez");
+        changes.address = QStringLiteral("yeni adres");
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = errorOf([&] { account.updateAccount(changes); });
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(error.startsWith(QStringLiteral("Kullanıcı ayarları kaydedilemedi.")), qPrintable(error));
+        QVERIFY2(error.contains(fragment), qPrintable(error));
+        // Ended by the time-out, not by the test's own limit.
+        QVERIFY2(elapsed >= 900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+        // What the program holds is not lost.
+        QCOMPARE(account.DataSource2->row().value(QStringLiteral("KURS_ADI")), QStringLiteral("MERKEZ"));
+
+        resume.dismiss();
+        if (stoppedProcess)
+            QCOMPARE(::kill(pid_t(stoppedProcess), SIGCONT), 0);
+        else
+            QVERIFY(db->admin().rollback());
+        QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QString());
+        QCOMPARE(account.updateAccount(changes), 1);
+        QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QStringLiteral("yeni adres"));
+    }
+
+    // SQL Server through ODBC and FreeTDS: a stand-in that logs the client in and then never
+    // answers a statement about the accounts, nor the cancel after it.
+    void sqlServerStopsAStatementPastItsTimeOut()
+    {
+        QProcess server;
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORVA_SOURCE_DIR "/account/tests/tds_server.py")});
+        QVERIFY(server.waitForStarted(10000));
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished(5000);
+        });
+        QVERIFY(server.waitForReadyRead(15000));
+        const QByteArray announced = server.readLine();
+        QVERIFY2(announced.startsWith("PORT "), announced.constData());
+        ConnectionSettings settings;
+        settings.server = ConnectionSettings::Server::SqlServer;
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = announced.mid(5).trimmed().toInt();
+        settings.database = QStringLiteral("ORVA");
+        settings.user = QStringLiteral("kimlik");
+        settings.password = QStringLiteral("x");
+        settings.encryption = QStringLiteral("off");
+        settings.connectTimeoutSeconds = 5;
+        settings.statementTimeoutSeconds = 1;
+        AccountDatabase account(settings);
+        QElapsedTimer timer;
+        timer.start();
+        const QString error = errorOf([&] { account.openWithInitialStatement(); });
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(error.startsWith(QStringLiteral("Hesap bilgileri okunamadı.")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("yanıt vermedi")), qPrintable(error));
+        QVERIFY2(elapsed >= 900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+    }
+
+    // At login the question is whether the configured server answers, not what the desktop
+    // thinks of the network.
+    void serverReachability_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("embedded database") << "sqlite" << true;
+        QTest::newRow("a server listening on loopback") << "listening" << true;
+        QTest::newRow("nobody listens on the port") << "closed" << false;
+        QTest::newRow("a host name that does not resolve") << "unknown host" << false;
+    }
+    void serverReachability()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, reachable);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        ConnectionSettings settings;
+        settings.connectTimeoutSeconds = 5;
+        if (server != QLatin1String("sqlite")) {
+            settings.server = ConnectionSettings::Server::PostgreSql;
+            settings.host = server == QLatin1String("unknown host") ? QStringLiteral("sunucu.invalid")
+                                                                    : QStringLiteral("127.0.0.1");
+            settings.port = listener.serverPort();
+        }
+        if (server == QLatin1String("closed"))
+            listener.close();
+        QCOMPARE(isInternetConnected(settings), reachable);
+    }
+
     void embeddedDatabaseIsCreatedOnceWithTheDemoAccount()
     {
         QTemporaryDir folder;
@@ -234,7 +395,7 @@ private Q_SLOTS:
             AccountDatabase account(settings);
             account.openWithInitialStatement();
             QVERIFY(QFile::exists(folder.filePath(QStringLiteral("OrvaKimlik.sqlite"))));
-            QCOMPARE(account.ADOQuery1->rowCount(), 1);
+            QCOMPARE(account.ADOQuery1->rowCount(), 0);
             QVERIFY(
                 account.checkAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword())));
             account.loadAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword()));
@@ -249,6 +410,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(QStringLiteral("OrvaKimlik.sqlite")));
         AccountDatabase again(settings);
         again.openWithInitialStatement();
+        again.loadAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword()));
         QCOMPARE(again.ADOQuery1->rowCount(), 1);
         QCOMPARE(again.ADOQuery1->currentRow().value(QStringLiteral("ADRES")), QStringLiteral("değişti"));
     }

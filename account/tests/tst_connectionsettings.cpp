@@ -1,5 +1,7 @@
 #include "ConnectionSettings.h"
+#include "DataFiles.h"
 #include "OrvaError.h"
+#include "SettingsFileTests.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,16 +9,6 @@
 #include <QTest>
 
 using Server = ConnectionSettings::Server;
-
-namespace {
-QStringList strings(std::initializer_list<const char *> texts)
-{
-    QStringList result;
-    for (const char *text : texts)
-        result.append(QString::fromUtf8(text));
-    return result;
-}
-} // namespace
 
 class TestConnectionSettings : public QObject
 {
@@ -26,16 +18,16 @@ class TestConnectionSettings : public QObject
 
     QString write(const QByteArray &content)
     {
-        const QString path = m_folder.filePath(ConnectionSettings::fileName());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write the connection file");
-        file.write(content);
-        return path;
+        return writeSettingsFile(m_folder.filePath(ConnectionSettings::fileName()), content);
     }
 
 private Q_SLOTS:
-    void cleanup() { QFile::remove(m_folder.filePath(ConnectionSettings::fileName())); }
+    void cleanup()
+    {
+        QFile::remove(m_folder.filePath(ConnectionSettings::fileName()));
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
+    }
 
     void withoutAFileTheEmbeddedDatabaseIsUsed()
     {
@@ -45,6 +37,50 @@ private Q_SLOTS:
         QCOMPARE(settings.qtDriverName(), QStringLiteral("QSQLITE"));
         QCOMPARE(settings.file, m_folder.filePath(QStringLiteral("OrvaKimlik.sqlite")));
         QVERIFY(settings.sourcePath.isEmpty());
+    }
+
+    // An installed program folder the user cannot write: the embedded database is the user's
+    // own, started from the administrator's copy when there is one; the administrator's
+    // connection file holds for everyone unless the user has one.
+    void readOnlyProgramFolderUsesTheUsersFiles()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        DataFiles::setProgramFolderWritableForTests(false);
+        const QString own = home.filePath(QStringLiteral("Orva Zidizi/OrvaKimlik"));
+
+        ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QVERIFY(settings.embedded);
+        QCOMPARE(settings.file, own + QStringLiteral("/OrvaKimlik.sqlite"));
+        QVERIFY(!QFile::exists(settings.file)); // the database makes it, with the demo account
+
+        const QString administrators = m_folder.filePath(QStringLiteral("OrvaKimlik.sqlite"));
+        QFile database(administrators);
+        QVERIFY(database.open(QIODevice::WriteOnly));
+        database.write("the centre's accounts");
+        database.close();
+        settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(settings.file, own + QStringLiteral("/OrvaKimlik.sqlite"));
+        QFile copy(settings.file);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("the centre's accounts"));
+        QVERIFY(QFile::remove(administrators));
+
+        const QString shared = write("[Database]\nServer=PostgreSQL\nHost=merkez\nDatabase=d\nUser=u\nPassword=p\n");
+        settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(settings.sourcePath, shared);
+        QCOMPARE(settings.host, QStringLiteral("merkez"));
+
+        QFile mine(own + QStringLiteral("/Database.ini"));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("[Database]\nServer=PostgreSQL\nHost=evdeki\nDatabase=d\nUser=u\nPassword=p\n");
+        mine.close();
+        settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        QCOMPARE(settings.sourcePath, mine.fileName());
+        QCOMPARE(settings.host, QStringLiteral("evdeki"));
+
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     void readsEachServer_data()
@@ -58,6 +94,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("statementTimeout");
 
         QTest::newRow("SQL Server, default port")
             << QByteArray("; the vendor's server\n[Database]\nServer=SQLServer\nHost=db.example.org\n"
@@ -65,26 +102,27 @@ private Q_SLOTS:
             << int(Server::SqlServer) << "db.example.org" << 1433 << "ORVA"
             << "kimlik"
             << "Gizli_Parola1"
-            << "" << 15;
+            << "" << 15 << 30;
         QTest::newRow("PostgreSQL, keys in any case, CRLF, BOM, blanks around")
             << QByteArray("\xEF\xBB\xBF[database]\r\n  server = postgresql \r\nHOST=10.1.2.3\r\nport=6543\r\n"
-                          "Database=kimlik\r\nUser=orva\r\nPassword= a=b;c \r\nConnectTimeout=7\r\n")
+                          "Database=kimlik\r\nUser=orva\r\nPassword= a=b;c \r\nConnectTimeout=7\r\n"
+                          "statementtimeout=90\r\n")
             << int(Server::PostgreSql) << "10.1.2.3" << 6543 << "kimlik"
             << "orva"
             << "a=b;c"
-            << "" << 7;
+            << "" << 7 << 90;
         QTest::newRow("SQLite, relative file")
             << QByteArray("[Other]\nServer=PostgreSQL\n[Database]\nServer=SQLite\nFile=data/hesap.sqlite\n")
             << int(Server::Sqlite) << "" << 0 << ""
             << ""
             << ""
-            << "data/hesap.sqlite" << 15;
+            << "data/hesap.sqlite" << 15 << 30;
         QTest::newRow("Turkish password, empty password allowed")
             << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nDatabase=d\nUser=u\nPassword=\n")
             << int(Server::PostgreSql) << "h" << 5432 << "d"
             << "u"
             << ""
-            << "" << 15;
+            << "" << 15 << 30;
     }
     void readsEachServer()
     {
@@ -100,6 +138,8 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, file);
         QFETCH(int, timeout);
+        QFETCH(int, statementTimeout);
+        QCOMPARE(settings.statementTimeoutSeconds, statementTimeout);
         QCOMPARE(settings.host, host);
         QCOMPARE(settings.port, port);
         QCOMPARE(settings.database, database);
@@ -138,6 +178,12 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8") << QByteArray("[Database]\nServer=SQLite\nFile=\xfe\xfe\n") << strings({"UTF-8"});
         QTest::newRow("zero time-out") << QByteArray("[Database]\nServer=SQLite\nFile=a\nConnectTimeout=0\n")
                                        << strings({"ConnectTimeout"});
+        QTest::newRow("statement time-out too long")
+            << QByteArray("[Database]\nServer=SQLite\nFile=a\nStatementTimeout=3600\n")
+            << strings({"satır 4", "StatementTimeout", "3600"});
+        QTest::newRow("a comment after a value")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nPort=5432   ; optional\nDatabase=d\nUser=u\n")
+            << strings({"satır 4", "Port", "kendi satırlarında"});
     }
     void badFilesSayWhatAndWhere()
     {
@@ -184,13 +230,40 @@ private Q_SLOTS:
         QVERIFY(!settings.description().contains(password.isEmpty() ? QStringLiteral("\x01") : password));
     }
 
-    void postgresTimeoutOption()
+    void timeOutsReachTheDrivers()
     {
         ConnectionSettings settings;
         settings.server = Server::PostgreSql;
         settings.connectTimeoutSeconds = 9;
+        settings.statementTimeoutSeconds = 45;
         QCOMPARE(settings.qtDriverName(), QStringLiteral("QPSQL"));
-        QCOMPARE(settings.connectOptions(), QStringLiteral("connect_timeout=9"));
+        QCOMPARE(settings.connectOptions(), QStringLiteral("connect_timeout=9;options='-c statement_timeout=45000'"));
+        settings.server = Server::Sqlite;
+        QCOMPARE(settings.connectOptions(), QStringLiteral("QSQLITE_BUSY_TIMEOUT=45000"));
+    }
+
+    // The examples the README shows and the commented file shipped in the program folder are
+    // read as written, and no comment ends up inside a value.
+    void shippedExamplesParseAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        int number = 0;
+        for (const QByteArray &example :
+             iniExamples(QStringLiteral(ORVA_SOURCE_DIR "/README.md"), QStringLiteral("[Database]")))
+            QTest::addRow("README example %d", ++number) << example;
+        QVERIFY(number >= 3);
+        QFile shipped(QStringLiteral(ORVA_PROGRAM_DIR "/Database.ini.example"));
+        QVERIFY2(shipped.open(QIODevice::ReadOnly), "Database.ini.example is not in the program folder");
+        QTest::newRow("Database.ini.example") << shipped.readAll();
+    }
+    void shippedExamplesParseAsWritten()
+    {
+        QFETCH(QByteArray, content);
+        write(content);
+        const ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
+        for (const QString &value : {settings.host, settings.database, settings.user, settings.password,
+                                     settings.encryption, settings.odbcDriver, settings.tdsVersion, settings.file})
+            QVERIFY2(!value.contains(u';') && !value.contains(u'#'), qPrintable(value));
     }
 };
 

@@ -1,7 +1,6 @@
 #include "AccountDatabase.h"
 #include "Fonts.h"
 #include "Frm_Password_Form.h"
-#include "InternetConnection.h"
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
 #include "PasswordHash.h"
@@ -83,7 +82,6 @@ private Q_SLOTS:
         m_mainWindow.reset();
         m_account.reset();
         m_db.reset();
-        setInternetConnectedOverride(std::nullopt);
         OrvaApp::clearTerminated();
     }
 
@@ -175,8 +173,7 @@ private Q_SLOTS:
                 QSKIP(qPrintable(TestDatabase::skipReason()));
             QFAIL("no test database");
         }
-        // A server connection asks for the network first; this one is on loopback.
-        setInternetConnectedOverride(true);
+        // A server connection first asks whether the server answers; this one does, on loopback.
         type(user, password);
         MessageBoxSpy spy;
         QTest::mouseClick(m_form->JvBitBtn1, Qt::LeftButton);
@@ -187,9 +184,9 @@ private Q_SLOTS:
             QCOMPARE(m_form->JvEdit1->text(), user);
             QCOMPARE(m_form->JvEdit2->text(), password);
             QVERIFY(!m_mainWindow->isVisible());
-            // The main window's account query still holds the initial statement's rows.
+            // The main window's account query still holds the initial statement: no row.
             QCOMPARE(m_account->ADOQuery1->statement(), AccountDatabase::initialStatement());
-            QCOMPARE(m_account->ADOQuery1->rowCount(), 4);
+            QCOMPARE(m_account->ADOQuery1->rowCount(), 0);
         } else {
             QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
             QCOMPARE(m_form->result(), int(QDialog::Accepted));
@@ -201,7 +198,7 @@ private Q_SLOTS:
         }
     }
 
-    void withoutNetworkNothingIsSentAndTheProgramEnds()
+    void aServerThatDoesNotAnswerSendsNothingAndTheProgramEnds()
     {
         // A server nobody listens on: any statement would end in a connection error box.
         QTcpServer closed;
@@ -217,7 +214,6 @@ private Q_SLOTS:
         m_mainWindow = std::make_unique<QWidget>();
         m_form = new TPassword_Form(*m_account, m_mainWindow.get());
         type(QStringLiteral("merkez"), QStringLiteral("Parola_1"));
-        setInternetConnectedOverride(false);
         MessageBoxSpy spy;
         int result = -1;
         QTimer::singleShot(0, m_form, [this] { QTest::mouseClick(m_form->JvBitBtn1, Qt::LeftButton); });
@@ -233,7 +229,6 @@ private Q_SLOTS:
     void theEmbeddedDatabaseNeedsNoNetwork()
     {
         QVERIFY(setUp(TestDatabase::Kind::Sqlite));
-        setInternetConnectedOverride(false);
         type(QStringLiteral("merkez"), QStringLiteral("Parola_1"));
         MessageBoxSpy spy;
         QTest::mouseClick(m_form->JvBitBtn1, Qt::LeftButton);
@@ -300,7 +295,6 @@ private Q_SLOTS:
                 QFAIL(qPrintable(TestDatabase::skipReason()));
             QSKIP(qPrintable(TestDatabase::skipReason()));
         }
-        setInternetConnectedOverride(true);
         type(QStringLiteral("merkez"), QStringLiteral("Parola_1"));
         m_db->dropOtherConnections();
         MessageBoxSpy spy;

@@ -143,7 +143,7 @@ private Q_SLOTS:
             << s("metin-tarih.xlsx") << course << false << 5 << s("satır 6, sütun 7 (G)");
         // LibreOffice's file: row 3 holds text in the start-date column.
         QTest::newRow("ods by LibreOffice, text in a date column")
-            << s(ORVA_SOURCE_DIR "/trainees/tests/fixtures/ornek.ods")
+            << s(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/ornek.ods")
             << QByteArray("[EXCEL_COLOUMS]\nStartLine=2\nColoum1=A\nColoum2=C\nColoum3=D\nColoum4=B\nColoum5=A\n"
                           "Coloum6=J\nColoum7=E\nColoum8=Z\nColoum9=A\nColoum10=H\nColoum11=sabit\nEK1=0\nEK2=1\n")
             << false << 2 << s("satır 3, sütun 3 (C)");

@@ -322,6 +322,70 @@ private Q_SLOTS:
         QFile::copy(pdf, grabPath(s("batch-certificates.pdf")));
     }
 
+    // The check before printing: --check lists the problems on standard output and exits 3
+    // without a PDF; render alone warns on standard error and writes the PDF.
+    void checkBeforePrinting()
+    {
+        const QString pdf = path(s("denetim.pdf"));
+        const Run checked = run(renderArguments(s("kart.fr3"), pdf, {s("--check"), s("--select"), s("1-2")}));
+        QVERIFY2(checked.exitCode == 3, qPrintable(BatchTool::describe(checked)));
+        QVERIFY(!QFile::exists(pdf));
+        const QStringList lines = QString::fromUtf8(checked.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), s("Sıra\tAd Soyad\tAlan\tSorun"));
+        // The fixtures' identity numbers fail their check digits, their cards are dated before
+        // the training ended, and neither trainee has a photo.
+        QStringList named;
+        for (const QString &line : lines.mid(1))
+            named.append(line.section(QLatin1Char('\t'), 0, 0) + QLatin1Char(' ')
+                         + line.section(QLatin1Char('\t'), 2, 2));
+        QVERIFY2(
+            named == (QStringList {s("1 TC"), s("1 VERTARIH"), s("1 RESIM"), s("2 TC"), s("2 VERTARIH"), s("2 RESIM")}),
+            qPrintable(named.join(s(" / "))));
+        QVERIFY2(lines.value(1).startsWith(s("1\tAYŞE YILMAZ\tTC\tT.C. Kimlik No")), qPrintable(lines.value(1)));
+        QVERIFY2(checked.err.contains(s("6 sorun bulundu; PDF yazılmadı.")), qPrintable(checked.err));
+
+        const Run warned = run(renderArguments(s("kart.fr3"), pdf, {s("--select"), s("1-2")}));
+        QVERIFY2(warned.exitCode == 0, qPrintable(BatchTool::describe(warned)));
+        QVERIFY(QFile::exists(pdf));
+        QVERIFY2(warned.err.contains(s("uyarı: yazdırmadan önceki denetim 6 sorun buldu")), qPrintable(warned.err));
+        QVERIFY2(warned.err.contains(s("uyarı: 2\tMEHMET ÖZTÜRK\tRESIM\t")), qPrintable(warned.err));
+        QVERIFY(warned.out.isEmpty());
+
+        // Nothing wrong: --check alone prints the header only, exits 0 and needs no --out.
+        TemplateFile::save(cardTemplate({text(s("Memo2"), QRectF(33, 29.5, 47, 5), s("[frxDBDataset1.\"ISIM\"]"))}),
+                           path(s("isim.fr3")));
+        const Run clean = run({s("render"), path(s("isim.fr3")), path(s("kurs.xlsx")), s("--check"), s("--mapping"),
+                               path(s("ayarlar.ini")), s("--account"), path(s("merkez.json"))});
+        QVERIFY2(clean.exitCode == 0, qPrintable(BatchTool::describe(clean)));
+        QCOMPARE(QString::fromUtf8(clean.out), s("Sıra\tAd Soyad\tAlan\tSorun\n"));
+    }
+
+    // --start-slot N: the first sheet's first N-1 card places stay empty.
+    void startSlotLeavesTheFirstPlacesEmpty()
+    {
+        const QString pdf = path(s("yer.pdf"));
+        const Run started =
+            run(renderArguments(s("kart.fr3"), pdf, {s("--start-slot"), s("4"), s("--select"), s("1-3")}));
+        QVERIFY2(started.exitCode == 0, qPrintable(BatchTool::describe(started)));
+        const QList<QList<Word>> pages = pdfWords(pdf);
+        QCOMPARE(pages.size(), 2);
+        const auto tcAt = [&](int page, int place) {
+            const QRectF box = QRectF(33, 24, 25, 4).translated(cardOrigin + QPointF(0, place * cardBand));
+            return pageTexts(wordsInBox(pages.at(page), box)).join(QLatin1Char(' '));
+        };
+        for (int place = 0; place < 3; ++place)
+            QCOMPARE(tcAt(0, place), QString());
+        QCOMPARE(tcAt(0, 3), s("10000000001"));
+        QCOMPARE(tcAt(0, 4), s("10000000002"));
+        QCOMPARE(tcAt(1, 0), s("10000000003"));
+
+        for (const QString &bad : {s("0"), s("x"), s("6")}) {
+            const Run refused = run(renderArguments(s("kart.fr3"), pdf, {s("--start-slot"), bad}));
+            QVERIFY2(refused.exitCode == 2, qPrintable(bad + BatchTool::describe(refused)));
+            QVERIFY2(refused.err.contains(s("--start-slot")), qPrintable(refused.err));
+        }
+    }
+
     void failuresWriteNoPdf_data()
     {
         QTest::addColumn<QString>("design");

@@ -31,7 +31,17 @@ struct TextOptions
     TextAlignment alignment = TextAlignment::Left;
     double lineSpacing = 0.5;
     QString dateFormat;
+    bool shrink = false;
 };
+
+// Fields whose values can be long (names, the centre, links, document numbers) shrink to stay
+// in their boxes; what fits prints at its designed size.
+ShrinkToFit shrinking()
+{
+    ShrinkToFit shrink;
+    shrink.enabled = true;
+    return shrink;
+}
 
 ReportObject text(const QString &name, QRectF box, const QString &content, const FontStyle &style,
                   const TextOptions &options = {})
@@ -42,12 +52,15 @@ ReportObject text(const QString &name, QRectF box, const QString &content, const
     object.alignment = options.alignment;
     object.lineSpacing = options.lineSpacing;
     object.dateFormat = options.dateFormat;
+    if (options.shrink)
+        object.shrink = shrinking();
     return {name, box, object};
 }
 
-ReportObject centred(const QString &name, QRectF box, const QString &content, const FontStyle &style)
+ReportObject centred(const QString &name, QRectF box, const QString &content, const FontStyle &style,
+                     bool shrink = false)
 {
-    return text(name, box, content, style, {TextAlignment::Centre, 0.5, {}});
+    return text(name, box, content, style, {TextAlignment::Centre, 0.5, {}, shrink});
 }
 
 ReportObject fixedPicture(const QString &name, QRectF box, const QByteArray &data, bool smooth)
@@ -59,10 +72,12 @@ ReportObject fixedPicture(const QString &name, QRectF box, const QByteArray &dat
     return {name, box, picture};
 }
 
-ReportObject rich(const QString &name, QRectF box, TextAlignment alignment, QList<RichSpan> spans)
+ReportObject rich(const QString &name, QRectF box, TextAlignment alignment, QList<RichSpan> spans, bool shrink = false)
 {
     RichTextObject object;
     object.paragraphs.append({alignment, std::move(spans)});
+    if (shrink)
+        object.shrink = shrinking();
     return {name, box, object};
 }
 
@@ -96,17 +111,18 @@ ReportTemplate identityCards(const Pictures &pictures)
     using namespace Card;
     const FontStyle value = font(arial, valuePoints, true);
     const FontStyle small = font(arial, expiryPoints, true);
+    const TextOptions shrinks {TextAlignment::Left, 0.5, {}, true};
     return report(
         page(PageOrientation::Portrait, QMarginsF(10.0, 5.0, 10.0, 5.0), bandHeight,
              {fixedPicture(QStringLiteral("Picture1"), QRectF(0.0, 0.0, 190.0, 88.0), pictures.cardBackground, true),
               text(QStringLiteral("Memo1"), QRectF(valueLeft, tcTop, 25.0, 4.0),
                    QStringLiteral("[frxDBDataset1.\"TC\"]"), value),
               text(QStringLiteral("Memo2"), QRectF(valueLeft, nameTop, 47.0, 5.0),
-                   QStringLiteral("[frxDBDataset1.\"ISIM\"]"), value),
+                   QStringLiteral("[frxDBDataset1.\"ISIM\"]"), value, shrinks),
               {QStringLiteral("Barcode2D2"), QRectF(qrLeft, qrTop, qrSide, qrSide),
                QrCodeObject {QStringLiteral("<frxDBDataset1.\"DOGRULAMAKODU\">")}},
               text(QStringLiteral("Memo3"), QRectF(valueLeft, documentNumberTop, 44.0, 5.0),
-                   QStringLiteral("[frxDBDataset1.\"SERTIFIKANO\"]"), value),
+                   QStringLiteral("[frxDBDataset1.\"SERTIFIKANO\"]"), value, shrinks),
               text(QStringLiteral("Memo4"), QRectF(valueLeft, issueDateTop, 45.0, 5.0),
                    QStringLiteral("[frxDBDataset1.\"VERTARIH\"]"), value,
                    {TextAlignment::Left, 0.5, QStringLiteral("dd.mm.yyyy")}),
@@ -124,11 +140,11 @@ ReportTemplate identityCards(const Pictures &pictures)
               text(QStringLiteral("Memo8"), QRectF(directorLeft, directorTop, directorWidth, 8.0),
                    QStringLiteral("[frxDBDataset2.\"IL_SAG_MUD1\"]\n[frxDBDataset2.\"IL_SAG_MUD2\"]\n"
                                   "[frxDBDataset2.\"IL_SAG_MUD3\"]"),
-                   font(arial, 5.0, true), {TextAlignment::Centre, 0.4, {}}),
+                   font(arial, 5.0, true), {TextAlignment::Centre, 0.4, {}, true}),
               text(QStringLiteral("Memo7"), QRectF(valueLeft, centreTop, 50.0, 5.0),
-                   QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), font(arial, centrePoints, true)),
-              text(QStringLiteral("Memo9"), QRectF(linkLeft, linkTop, 84.0, 5.0),
-                   QStringLiteral("[frxDBDataset1.\"DOGRULAMAKODU\"]"), font(arial, 5.0, false))}));
+                   QStringLiteral("[frxDBDataset2.\"KURS_ADI\"]"), font(arial, centrePoints, true), shrinks),
+              text(QStringLiteral("Memo9"), QRectF(linkLeft, linkTop, linkWidth, linkHeight),
+                   QStringLiteral("[frxDBDataset1.\"DOGRULAMAKODU\"]"), font(arial, 5.0, false), shrinks)}));
 }
 
 QString formattedDate(const char *field)
@@ -167,12 +183,12 @@ struct Certificate
     ReportObject greeting() const
     {
         return rich(QStringLiteral("Rich1"), QRectF(32.0, 89.0, 214.0, 5.0), TextAlignment::Centre,
-                    {normal(QStringLiteral("Sayın  ")), bold(QStringLiteral("[frxDBDataset1.\"ISIM\"]"))});
+                    {normal(QStringLiteral("Sayın  ")), bold(QStringLiteral("[frxDBDataset1.\"ISIM\"]"))}, true);
     }
     ReportObject body(QList<RichSpan> spans) const
     {
-        return rich(QStringLiteral("Rich2"), QRectF(37.0, 101.0, 200.0, 18.0), TextAlignment::Justify,
-                    std::move(spans));
+        return rich(QStringLiteral("Rich2"), QRectF(37.0, 101.0, 200.0, 18.0), TextAlignment::Justify, std::move(spans),
+                    true);
     }
     ReportObject directorate(const QString &name, QRectF box) const
     {
@@ -180,18 +196,20 @@ struct Certificate
     }
     ReportObject accountLine(const QString &name, QRectF box, const char *field) const
     {
-        return centred(name, box, QStringLiteral("[frxDBDataset2.\"%1\"]").arg(QLatin1String(field)), turkishItalic);
+        return centred(name, box, QStringLiteral("[frxDBDataset2.\"%1\"]").arg(QLatin1String(field)), turkishItalic,
+                       true);
     }
     ReportObject verification() const
     {
         return centred(QStringLiteral("Memo9"), QRectF(0.0, 173.0, 277.0, 5.0),
                        QStringLiteral("Belgeyi Doğrulamak için:: [frxDBDataset1.\"DOGRULAMAKODU\"]"),
-                       font(times, 8.0, false));
+                       font(times, 8.0, false), true);
     }
     ReportObject documentNumber() const
     {
         return text(QStringLiteral("Memo10"), QRectF(37.0, 60.0, 76.0, 5.0),
-                    QStringLiteral("Belge No :  [frxDBDataset1.\"SERTIFIKANO\"]"), boldItalic);
+                    QStringLiteral("Belge No :  [frxDBDataset1.\"SERTIFIKANO\"]"), boldItalic,
+                    {TextAlignment::Left, 0.5, {}, true});
     }
     ReportObject validity() const
     {
@@ -264,7 +282,7 @@ ReportTemplate refresherCertificate(const Pictures &pictures)
          c.accountLine(QStringLiteral("Memo8"), QRectF(107.0, 137.0, 64.0, 5.0), "IL_SAG_MUD3"), c.verification(),
          c.documentNumber(), c.validity(), c.directorate(QStringLiteral("Memo11"), QRectF(113.0, 121.0, 52.0, 5.0)),
          centred(QStringLiteral("Memo12"), QRectF(36.0, 127.0, 66.0, 5.0),
-                 QStringLiteral("[frxDBDataset1.\"EGITIMCI\"]"), c.plainItalic),
+                 QStringLiteral("[frxDBDataset1.\"EGITIMCI\"]"), c.plainItalic, true),
          c.logo(pictures, QRectF(43.0, 26.0, 36.0, 20.0)), c.watermark(pictures, QRectF(91.0, 34.0, 97.0, 102.0))});
 }
 

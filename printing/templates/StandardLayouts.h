@@ -51,6 +51,10 @@ constexpr double qrLeft = 106.0, qrTop = 35.0, qrSide = 14.2;
 constexpr double expiryLeft = 137.0, expiryTop = 26.9, expiryPoints = 6.0;
 constexpr double directorLeft = 148.0, directorTop = 46.7, directorWidth = 25.0;
 constexpr double linkLeft = 105.0, linkTop = 53.0;
+// The link's box is the back's footer: it ends inside the card's rounded corner and at its
+// bottom edge (the card runs from 0.85 to 55.15 mm), so that a long link shrinks onto the card
+// instead of running off it. One line of 5 pt stands in it as it always did.
+constexpr double linkWidth = 74.0, linkHeight = 2.15;
 constexpr double textInsetLeft = 0.5, textInsetTop = 0.3;
 } // namespace Card
 

@@ -1,3 +1,4 @@
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "Frm_Ana_Form.h"
 #include "Frm_Tasarim_Form.h"
@@ -110,6 +111,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
         TTasarim_Form::setDesigner({});
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -182,6 +185,50 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.IEFileListBox1->setCurrentRow(1);
         form.grab().save(grabPath(QStringLiteral("tasarim_form-%1.png").arg(QGuiApplication::platformName())));
+    }
+
+    // An installed program folder: the user's own templates are listed with it, and the
+    // user's copy of a template stands for the program folder's. A writable program folder
+    // lists its own files alone.
+    void readOnlyProgramFolderListsTheUsersTemplatesToo_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("kart");
+        QTest::newRow("read-only") << false
+                                   << QStringList {QStringLiteral("A.fr3"), QStringLiteral("Benim.fr3"),
+                                                   QStringLiteral("Kart.fr3")}
+                                   << "USER";
+        QTest::newRow("writable") << true << QStringList {QStringLiteral("A.fr3"), QStringLiteral("Kart.fr3")}
+                                  << "PROGRAM";
+    }
+
+    void readOnlyProgramFolderListsTheUsersTemplatesToo()
+    {
+        QFETCH(bool, writable);
+        QFETCH(QStringList, names);
+        QFETCH(QString, kart);
+        QTemporaryDir program;
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        DataFiles::setProgramFolderWritableForTests(writable);
+        const QString user = DataFiles::userFolder();
+        QVERIFY(QDir().mkpath(user));
+        TemplateFile::save(labelled(QStringLiteral("A")), program.filePath(QStringLiteral("A.fr3")));
+        TemplateFile::save(labelled(QStringLiteral("PROGRAM")), program.filePath(QStringLiteral("Kart.fr3")));
+        TemplateFile::save(labelled(QStringLiteral("USER")), QDir(user).filePath(QStringLiteral("Kart.fr3")));
+        TemplateFile::save(labelled(QStringLiteral("M")), QDir(user).filePath(QStringLiteral("Benim.fr3")));
+
+        MessageBoxSpy boxes;
+        TTasarim_Form form(datasets(), nullptr, program.path());
+        QCOMPARE(listed(form), names);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QList<QStringList> pages = previewByDoubleClick(form, QStringLiteral("Kart.fr3"));
+        QVERIFY(!pages.isEmpty());
+        QCOMPARE(pages.first().first(), kart + QStringLiteral(" KURSİYER 1"));
+        QCOMPARE(QFileInfo(form.reportPath()).absolutePath(), kart == QLatin1String("USER") ? user : program.path());
+        QVERIFY(boxes.boxes().isEmpty());
     }
 
     void emptyFolderListsNothing()

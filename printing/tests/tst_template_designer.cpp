@@ -2,6 +2,7 @@
 // the mouse, edit text and font, undo and redo, save and reload; add every kind of object, save
 // as a new file and preview over the trainees; unsaved changes are asked about on closing.
 
+#include "DataFiles.h"
 #include "DesignerCanvas.h"
 #include "DesignerFixtures.h"
 #include "DesignerPanels.h"
@@ -9,6 +10,7 @@
 #include "Frm_Tasarim_Form.h"
 #include "MessageBoxSpy.h"
 #include "ModalWindows.h"
+#include "OrvaApp.h"
 #include "ReportPreview.h"
 #include "TemplateDesigner.h"
 
@@ -568,13 +570,23 @@ private Q_SLOTS:
         QCOMPARE(date.alignment, TextAlignment::Centre);
         QCOMPARE(date.dateFormat, QStringLiteral("d mmmm yyyy"));
         QCOMPARE(date.lineSpacing, 1.25);
-        // Fitting the box, the QR field, alignment, format and spacing: the two undone picture
-        // steps are gone, and the typed format is one step however many letters it took.
-        QCOMPARE(designer.document()->undoStack()->count(), 5);
+        // It may shrink to fit its box, down to 75 %: one step, kept in the file (version 2).
+        QVERIFY(!panel->shrinkMinimum->isEnabled());
+        panel->shrinkToFit->setChecked(true);
+        QVERIFY(panel->shrinkMinimum->isEnabled());
+        QCOMPARE(panel->shrinkMinimum->value(), 60);
+        panel->shrinkMinimum->setValue(75);
+        const ShrinkToFit shrink = std::get<TextObject>(object(5).content).shrink;
+        QVERIFY2(shrink == (ShrinkToFit {true, 0.75}),
+                 qPrintable(QStringLiteral("%1 %2").arg(shrink.enabled).arg(shrink.minimumScale)));
+        // Fitting the box, the QR field, alignment, format, spacing and shrinking: the two undone
+        // picture steps are gone, and the typed format is one step however many letters it took.
+        QCOMPARE(designer.document()->undoStack()->count(), 6);
 
         trigger(designer, "actionSave");
         const ReportTemplate saved = loaded(path);
         QVERIFY(saved == designer.document()->report());
+        QCOMPARE(TemplateFile::versionFor(saved), 2);
         QCOMPARE(std::get<TextObject>(saved.pages[0].bands[0].objects[5].content).dateFormat,
                  QStringLiteral("d mmmm yyyy"));
         QVERIFY(boxes.boxes().isEmpty());
@@ -672,6 +684,52 @@ private Q_SLOTS:
         QCOMPARE(form.IEFileListBox1->count(), 1);
         QVERIFY(loaded(folder.filePath(QStringLiteral("Kart.fr3"))) == cardLayout());
         TTasarim_Form::setDesigner({});
+    }
+
+    // A template of an installed program folder, which the user cannot write: "Farklı Kaydet"
+    // offers the user's data folder, "Kaydet" writes the user's own copy there, and the program
+    // folder's file stays as it was.
+    void programFolderTemplateIsSavedAsTheUsersCopy()
+    {
+        MessageBoxSpy boxes;
+        QTemporaryDir program;
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        OrvaApp::setProgramFolder(program.path());
+        DataFiles::setProgramFolderWritableForTests(false);
+        const QString shared = program.filePath(QStringLiteral("Kart.fr3"));
+        TemplateFile::save(cardLayout(), shared);
+        QFile file(shared);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        TemplateDesigner designer(loaded(shared), shared, datasets());
+        show(designer);
+        QString offered;
+        whenModal<QFileDialog>([&offered](QFileDialog *dialog) {
+            offered = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        trigger(designer, "actionSaveAs");
+        QCOMPARE(offered, DataFiles::userFolder());
+
+        tabTo(designer, {0, 0, 1});
+        QTest::keyClick(designer.canvas(), Qt::Key_Up);
+        trigger(designer, "actionSave");
+        QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        const QString own = QDir(DataFiles::userFolder()).filePath(QStringLiteral("Kart.fr3"));
+        QCOMPARE(designer.document()->path(), own);
+        QVERIFY(loaded(own) == designer.document()->report());
+        QVERIFY(!(loaded(own) == cardLayout()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        designer.close();
+        QVERIFY(designer.wasSaved());
+
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        OrvaApp::setProgramFolder(QString());
+        qunsetenv("XDG_DATA_HOME");
     }
 
     void grabs_data()

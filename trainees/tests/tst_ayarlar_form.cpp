@@ -1,4 +1,5 @@
 #include "ColumnMapping.h"
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "Frm_Ayarlar_Form.h"
 #include "MessageBoxSpy.h"
@@ -8,10 +9,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -97,6 +101,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog); // closing destroys the dialog
         QVERIFY(!Ayarlar_Form);
         OrvaApp::setProgramFolder(QString());
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        qunsetenv("XDG_DATA_HOME");
     }
 
     void frameAndLayout()
@@ -234,6 +240,141 @@ private Q_SLOTS:
         QCOMPARE(edit(QStringLiteral("EditEk2"))->text(), QStringLiteral("No: 12, a"));
     }
 
+    // Typing, every paste and a drop obey the same rules: the start row takes two digits, a
+    // column edit its letters in upper case up to its length, and nothing brings a line break.
+    void everyWayInObeysTheTypingRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const struct
+        {
+            const char *name, *text, *expected;
+        } cases[] = {
+            {"Edit8", "12345", "12"},
+            {"Edit8", "a1-b2 3", "12"},
+            {"EditEgitimTuru", "abc", "A"},
+            {"EditEgitimTuru", "5\nk", "K"},
+            {"EditTc", "a b\r\nc*1", "A BC*"},
+            {"EditDogrulama", "ş\tğ", "Ş\tĞ"},
+            {"EditEk1", "metin\nStartLine=99", "metin StartLine=99"},
+            {"EditEk2", "a\r\n\r\nb", "a b"},
+        };
+        for (const char *way : {"Shift+Insert", "context menu", "drop", "typed"}) {
+            for (const auto &c : cases) {
+                // Keys type only plain characters; a typed Tab or Enter moves on or does nothing.
+                const QByteArray bytes(c.text);
+                const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= 0x20; });
+                if (QByteArray(way) == "typed" && !plain)
+                    continue;
+                QTest::addRow("%s, %s: %s", way, c.name, c.text)
+                    << QString::fromLatin1(c.name) << QString::fromLatin1(way) << QString::fromUtf8(c.text)
+                    << QString::fromUtf8(c.expected);
+            }
+        }
+        QTest::newRow("Ctrl+V, Edit8") << "Edit8"
+                                       << "Ctrl+V"
+                                       << "9x9x9" << QStringLiteral("99");
+        QTest::newRow("drop, NUL into EditEk3") << "EditEk3"
+                                                << "drop" << QString::fromUtf16(u"a\0b", 3) << QStringLiteral("ab");
+    }
+    void everyWayInObeysTheTypingRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QLineEdit *target = edit(name);
+        target->clear();
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        if (way == QLatin1String("typed")) {
+            // Typing the same characters one by one.
+            QTest::keyClicks(target, text);
+        } else if (way == QLatin1String("drop")) {
+            QMimeData data;
+            data.setText(text);
+            const QPoint centre = target->rect().center();
+            QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDragMoveEvent move(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        } else {
+            QGuiApplication::clipboard()->setText(text);
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
+            if (way == QLatin1String("Shift+Insert")) {
+                QTest::keyClick(target, Qt::Key_Insert, Qt::ShiftModifier);
+            } else if (way == QLatin1String("Ctrl+V")) {
+                QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                // The menu's own Paste, found by the shortcut it shows, whatever its language.
+                std::unique_ptr<QMenu> menu(target->createStandardContextMenu());
+                const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                QAction *paste = nullptr;
+                for (QAction *action : menu->actions()) {
+                    if (action->text().endsWith(QLatin1Char('\t') + shortcut))
+                        paste = action;
+                }
+                QVERIFY(paste && paste->isEnabled());
+                paste->trigger();
+            }
+        }
+        QCOMPARE(target->text(), expected);
+    }
+
+    // A multi-line paste into a free-text field lands in the file as one value: the rest of it
+    // never becomes a key of its own.
+    void aPastedLineBreakCannotAddAKey()
+    {
+        edit(QStringLiteral("Edit8"))->setText(QStringLiteral("3"));
+        QLineEdit *ek1 = edit(QStringLiteral("EditEk1"));
+        ek1->clear();
+        ek1->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Kurs\r\nStartLine=99\nEK1=1"));
+        QTest::keyClick(ek1, Qt::Key_Insert, Qt::ShiftModifier);
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
+
+        const QByteArray raw = readRaw(mappingPath());
+        const QList<QByteArray> lines = raw.split('\n');
+        QVERIFY2(!raw.contains('\r'), raw.constData());
+        QCOMPARE(lines.count("StartLine=3"), 1);
+        QVERIFY2(!lines.contains("StartLine=99") && !lines.contains("EK1=1"), raw.constData());
+        const ColumnMapping::File file(mappingPath());
+        QCOMPARE(file.value(QStringLiteral("StartLine"), QString()), QStringLiteral("3"));
+        QCOMPARE(file.value(QStringLiteral("EK1"), QString()), QStringLiteral("0"));
+        QCOMPARE(file.value(QStringLiteral("Coloum10"), QString()), QStringLiteral("Kurs StartLine=99 EK1=1"));
+    }
+
+    // Esc would drop what was typed; only "Kapat" and the close box close the dialog.
+    void escDoesNotClose()
+    {
+        edit(QStringLiteral("EditTc"))->setText(QStringLiteral("T"));
+        for (QWidget *target : {static_cast<QWidget *>(edit(QStringLiteral("EditTc"))),
+                                static_cast<QWidget *>(edit(QStringLiteral("EditEk1"))),
+                                static_cast<QWidget *>(dialog->Button3), static_cast<QWidget *>(dialog.data())}) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
+        dialog->PageControl1->setCurrentIndex(1);
+        QTest::keyClick(dialog->PageControl1->widget(1)->findChild<QLineEdit *>(QStringLiteral("cxTextEdit3")),
+                        Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->PageControl1->setCurrentIndex(0);
+        QVERIFY(!QFile::exists(mappingPath()));
+
+        // The close box still closes it.
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        open(); // for cleanup
+    }
+
     void typedColumnsAreSavedAsTheyStand()
     {
         // AB in the unlimited identity-number edit, a Turkish letter and an asterisk elsewhere.
@@ -356,6 +497,43 @@ private Q_SLOTS:
         QVERIFY(spy.boxes().isEmpty());
         QVERIFY(!QFile::exists(mappingPath()));
         open(); // for cleanup
+    }
+
+    // An installed program folder: the administrator's mapping is the first default, and the
+    // save goes to the user's data folder, starting from that file.
+    void readOnlyProgramFolderSavesToTheUsersFolder()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        DataFiles::setProgramFolderWritableForTests(false);
+        const QByteArray administrators = "; the centre's layout\n[EXCEL_COLOUMS]\nStartLine=3\nColoum1=B\n"
+                                          "Coloum10=Merkez\nEK1=1\n[Yonetici]\nNot=1\n";
+        writeMapping(administrators);
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        open();
+        QCOMPARE(edit(QStringLiteral("Edit8"))->text(), QStringLiteral("3"));
+        QCOMPARE(edit(QStringLiteral("EditEk1"))->text(), QStringLiteral("Merkez"));
+
+        edit(QStringLiteral("EditEk2"))->setText(QStringLiteral("Şube"));
+        MessageBoxSpy spy;
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
+
+        QCOMPARE(readRaw(mappingPath()), administrators);
+        const QString own = home.filePath(QStringLiteral("Orva Zidizi/OrvaKimlik/ColoumSettings.ini"));
+        QCOMPARE(ColumnMapping::defaultPath(), own);
+        const ColumnMapping::File saved(own);
+        QCOMPARE(saved.value(QStringLiteral("StartLine"), QString()), QStringLiteral("3"));
+        QCOMPARE(saved.value(QStringLiteral("Coloum11"), QString()), QStringLiteral("Şube"));
+        QCOMPARE(saved.value(QStringLiteral("EK1"), QString()), QStringLiteral("1"));
+        QVERIFY(readRaw(own).contains("[Yonetici]"));
+
+        // The next opening reads the user's copy.
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        open();
+        QCOMPARE(edit(QStringLiteral("EditEk2"))->text(), QStringLiteral("Şube"));
     }
 
     void anUnwritableFolderGivesTheWriteError()

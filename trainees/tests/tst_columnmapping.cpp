@@ -158,6 +158,40 @@ private Q_SLOTS:
         QCOMPARE(text.count("=4"), 0);
     }
 
+    // A value with a line break would put its rest on a line of its own, where it defines a key
+    // of its own choosing; the writer refuses it and leaves the file as it was.
+    void aValueCannotAddAKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line feed") << QStringLiteral("Coloum10") << QStringLiteral("metin\nStartLine=99");
+        QTest::newRow("carriage return") << QStringLiteral("Coloum10") << QStringLiteral("metin\rStartLine=99");
+        QTest::newRow("a whole section") << QStringLiteral("Coloum11")
+                                         << QStringLiteral("x\r\n[EXCEL_COLOUMS]\r\nStartLine=99\r\n");
+        QTest::newRow("line separator") << QStringLiteral("Coloum12") << QStringLiteral("x\u2028StartLine=99");
+        QTest::newRow("NUL") << QStringLiteral("Coloum13") << QString::fromUtf16(u"x\0StartLine=99", 15);
+        QTest::newRow("key with a line break") << QStringLiteral("Coloum1\nStartLine") << QStringLiteral("99");
+        QTest::newRow("key with an equals sign") << QStringLiteral("StartLine=99\nX") << QStringLiteral("1");
+    }
+    void aValueCannotAddAKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(ColumnMapping::fileName());
+        writeRaw(path, "[EXCEL_COLOUMS]\nStartLine=2\nColoum10=eski\n");
+        const QByteArray before = readRaw(path);
+        try {
+            ColumnMapping::write(path, {{QStringLiteral("Coloum1"), QStringLiteral("C")}, {key, value}});
+            QFAIL("written");
+        } catch (const OrvaError &e) {
+            QVERIFY2(e.message().contains(path) && e.message().contains(QStringLiteral("satır sonu")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(readRaw(path), before);
+        QCOMPARE(ColumnMapping::File(path).value(QStringLiteral("StartLine"), QString()), QStringLiteral("2"));
+    }
+
     void unwritableFileIsAnErrorAndLeavesTheFile()
     {
         QTemporaryDir folder;

@@ -2,6 +2,7 @@
 #include "OrvaError.h"
 #include "SpreadsheetImport.h"
 #include "TraineeTable.h"
+#include "Workbook.h"
 #include "XlsxFixture.h"
 
 #include <QFile>
@@ -202,6 +203,13 @@ private Q_SLOTS:
             << QByteArray(good).replace("EK3=1", "EK3=0") << true << 1 << int(Field::EK3) << QStringLiteral("Coloum12");
         QTest::newRow("column 0") << QByteArray(good).replace("Coloum6=F", "Coloum6=0") << true << 1
                                   << int(Field::SERTIFIKANO) << QStringLiteral("sütun 0");
+        // A row number no integer holds once one is added to it.
+        QTest::newRow("start row -2147483648")
+            << QByteArray(good).replace("StartLine=2", "StartLine=-2147483648") << true << 1 << int(Field::EGITIMTURU)
+            << QStringLiteral("satır -2147483648");
+        // The mapping accepts any letters; the sheet ends at column XFD (16,384).
+        QTest::newRow("column past XFD") << QByteArray(good).replace("Coloum5=E", "Coloum5=BBBBB") << true << 1
+                                         << int(Field::ISIM) << QStringLiteral("sütun 22222 (AFVR)");
         // Sheet row 6 holds a date typed as text: rows 2 to 5 complete, the sixth stops there.
         QTest::newRow("text in a date cell")
             << good << true << 5 << int(Field::VERTARIH) << QStringLiteral("20.11.2026");
@@ -239,6 +247,105 @@ private Q_SLOTS:
             QVERIFY2(table.isNull(last, field) != before, TraineeTable::fieldInfo(field).name);
         }
         QVERIFY(table.isNull(last, Field::SEC));
+    }
+
+    // A class list on a template whose borders run far below the last trainee: only the rows
+    // holding a value are imported, and the sheet, which is the active and the first one, is
+    // read once.
+    void aBorderedTemplateImportsItsTraineesOnly()
+    {
+        const QString path = folder.filePath(QStringLiteral("cerceveli.xlsx"));
+        {
+            XlsxFixture book(path);
+            lxw_worksheet *sheet = book.sheet("Liste");
+            lxw_format *border = book.format("General");
+            format_set_border(border, LXW_BORDER_THIN);
+            for (int row = 1; row <= 1000; ++row)
+                for (int column = 1; column <= 13; ++column)
+                    worksheet_write_blank(sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), border);
+            for (int i = 0; i < 30; ++i) {
+                XlsxFixture::text(sheet, 2 + i, 1, QStringLiteral("Temel İlk Yardım"));
+                book.date(sheet, 2 + i, 2, 2026, 11, 16);
+                XlsxFixture::text(sheet, 2 + i, 5, QStringLiteral("KURSİYER %1").arg(i + 1));
+            }
+            XlsxFixture::text(sheet, 1, 1, QStringLiteral("Eğitim"));
+            QVERIFY(book.close());
+        }
+        writeMapping(standardMapping(2));
+        const int opened = Workbook::sheetReadersOpened();
+        QCOMPARE(import(path), QString());
+        QCOMPARE(Workbook::sheetReadersOpened() - opened, 1);
+        QCOMPARE(table.rowCount(), 30);
+        QCOMPARE(KACSATIR, 31);
+        QCOMPARE(value(29, Field::ISIM).toString(), QStringLiteral("KURSİYER 30"));
+    }
+
+    // When the active sheet is the first one, its own used range counts the rows, also when it
+    // does not begin at row 1: values in rows 3 to 8 make six rows, so sheet rows 2 to 6.
+    void theActiveSheetsOwnUsedRange()
+    {
+        const QString path = folder.filePath(QStringLiteral("tek.xlsx"));
+        {
+            XlsxFixture book(path);
+            lxw_worksheet *sheet = book.sheet("Liste");
+            for (int row = 3; row <= 8; ++row)
+                XlsxFixture::text(sheet, row, 5, QStringLiteral("SATIR %1").arg(row));
+            QVERIFY(book.close());
+        }
+        writeMapping(standardMapping(2));
+        QCOMPARE(import(path), QString());
+        QCOMPARE(KACSATIR, 6);
+        QCOMPARE(table.rowCount(), 5);
+        QCOMPARE(value(0, Field::ISIM).toString(), QString());
+        QCOMPARE(value(0, Field::EGITIMBASTAR).toDate(), QDate(1899, 12, 30));
+        QCOMPARE(value(1, Field::ISIM).toString(), QStringLiteral("SATIR 3"));
+        QCOMPARE(value(4, Field::ISIM).toString(), QStringLiteral("SATIR 6"));
+    }
+
+    // A date-formatted number no date holds stops the import at its cell, in a date field and
+    // in a text field alike.
+    void datesNoCalendarHoldsStopAtTheirCell_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("number");
+        QTest::newRow("date field, 1e300") << 2 << 1e300;
+        QTest::newRow("date field, below year 1") << 3 << -1e9;
+        QTest::newRow("text field, 1e300") << 5 << 1e300;
+    }
+    void datesNoCalendarHoldsStopAtTheirCell()
+    {
+        QFETCH(int, column);
+        QFETCH(double, number);
+        const QString path = folder.filePath(QStringLiteral("tarih.xlsx"));
+        {
+            XlsxFixture book(path);
+            lxw_worksheet *sheet = book.sheet("Liste");
+            XlsxFixture::text(sheet, 1, 1, QStringLiteral("Eğitim"));
+            XlsxFixture::number(sheet, 2, column, number, book.format("dd.mm.yyyy"));
+            QVERIFY(book.close());
+        }
+        writeMapping(standardMapping(2));
+        const QString error = import(path);
+        QVERIFY2(error.contains(QStringLiteral("satır 2, sütun %1").arg(column)), qPrintable(error));
+        QCOMPARE(table.rowCount(), 1);
+    }
+
+    // The conversion error names the mapping file that was read, whatever its name.
+    void errorsNameTheMappingFileUsed()
+    {
+        const QString mapping = folder.filePath(QStringLiteral("ozel-ayar.ini"));
+        QFile file(mapping);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(standardMapping(2)).replace("StartLine=2", "StartLine=*"));
+        file.close();
+        try {
+            SpreadsheetImport::run(table, coursePath(), mapping, {});
+            QFAIL("imported");
+        } catch (const OrvaError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("ozel-ayar.ini"))
+                         && !e.message().contains(QLatin1String("ColoumSettings.ini")),
+                     qPrintable(e.message()));
+        }
     }
 };
 

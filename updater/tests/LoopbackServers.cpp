@@ -1,6 +1,8 @@
 #include "LoopbackServers.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -8,11 +10,13 @@ namespace {
 const QString python = QStringLiteral("/usr/bin/python3");
 } // namespace
 
-bool LoopbackServer::startHttp(const QString &folder)
+bool LoopbackServer::startHttp(const QString &folder, const QString &tlsPem)
 {
-    return start({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
-                  QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), folder},
-                 QStringLiteral("port "));
+    QStringList arguments = {QStringLiteral("-u"), QStringLiteral(ORVA_SOURCE_DIR "/updater/tests/web_server.py"),
+                             QStringLiteral("--directory"), folder};
+    if (!tlsPem.isEmpty())
+        arguments << QStringLiteral("--tls") << tlsPem;
+    return start(arguments, QStringLiteral("port "));
 }
 
 bool LoopbackServer::startFtp(const QString &root, const QString &user, const QString &password,
@@ -70,4 +74,32 @@ int closedLoopbackPort()
     const int port = probe.serverPort();
     probe.close();
     return port;
+}
+
+bool makeLoopbackCertificate(const QString &folder, QString &error)
+{
+    const QDir dir(folder);
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                   dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                   dir.filePath(QStringLiteral("ca.pem"))});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        error = QStringLiteral("openssl: ") + QString::fromLocal8Bit(openssl.readAll()) + openssl.errorString();
+        return false;
+    }
+    QFile certificate(dir.filePath(QStringLiteral("ca.pem")));
+    QFile key(dir.filePath(QStringLiteral("key.pem")));
+    QFile server(dir.filePath(QStringLiteral("server.pem")));
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)
+        || !server.open(QIODevice::WriteOnly)) {
+        error = QStringLiteral("cannot put the certificate together");
+        return false;
+    }
+    server.write(certificate.readAll() + key.readAll());
+    return true;
 }

@@ -10,8 +10,8 @@ class LoopbackServer
 public:
     ~LoopbackServer() { stop(); }
 
-    // Python's http.server serving FOLDER.
-    bool startHttp(const QString &folder);
+    // Python's http.server serving FOLDER; over TLS with the certificate and key in TLSPEM.
+    bool startHttp(const QString &folder, const QString &tlsPem = QString());
     // The pyftpdlib server of ftp_server.py serving ROOT to USER; EXTRA are its further options.
     bool startFtp(const QString &root, const QString &user, const QString &password, const QStringList &extra = {});
 
@@ -30,3 +30,7 @@ private:
 
 // A port on 127.0.0.1 where nothing listens (it was free a moment ago).
 int closedLoopbackPort();
+
+// A self-signed certificate for 127.0.0.1 made by openssl in FOLDER: "server.pem" holds the
+// certificate and its key for a server, "ca.pem" the certificate alone for a client to trust.
+bool makeLoopbackCertificate(const QString &folder, QString &error);

@@ -4,7 +4,9 @@
 Serves ROOT to one user, prints "PORT <n>" once it listens and runs until it is killed.
 --drop-after N ends the whole server after N bytes of a download, as a server that dies
 mid-transfer would; --rate limits downloads to that many bytes a second; --no-size answers
-SIZE with an error; --size-extra N reports N bytes more than the file has.
+SIZE with an error; --size-extra N reports N bytes more than the file has; --tls PEM requires
+explicit TLS (AUTH TLS, then protected data connections) with the certificate and key in PEM;
+--stall-at GREETING|PASS|SIZE stops answering at that point, as a server that hangs would.
 """
 import argparse
 import logging
@@ -13,7 +15,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -26,6 +28,8 @@ def main():
     parser.add_argument("--rate", type=int, default=0)
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--size-extra", type=int, default=0)
+    parser.add_argument("--tls")
+    parser.add_argument("--stall-at", choices=["GREETING", "PASS", "SIZE"])
     args = parser.parse_args()
     logging.basicConfig(level=logging.ERROR)
 
@@ -52,10 +56,24 @@ def main():
                 return DroppingFile(file, args.drop_after)
             return file
 
-    class Handler(FTPHandler):
+    base = TLS_FTPHandler if args.tls else FTPHandler
+
+    class Handler(base):
         use_sendfile = False
 
+        def handle(self):
+            if args.stall_at == "GREETING":
+                return
+            super().handle()
+
+        def ftp_PASS(self, line):
+            if args.stall_at == "PASS":
+                return
+            return super().ftp_PASS(line)
+
         def ftp_SIZE(self, path):
+            if args.stall_at == "SIZE":
+                return
             if args.no_size:
                 self.respond("502 SIZE not implemented.")
                 return
@@ -64,6 +82,19 @@ def main():
                 return
             return super().ftp_SIZE(path)
 
+    class TlsDataHandler(TLS_DTPHandler):
+        # pyftpdlib takes data arriving on a data connection before its transfer command for a
+        # hang-up; a client that begins the TLS handshake at once (curl does) would be cut off.
+        def readable(self):
+            if self._ssl_accepting:
+                return True
+            return super().readable()
+
+    if args.tls:
+        Handler.dtp_handler = TlsDataHandler
+        Handler.certfile = args.tls
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elr")
     Handler.authorizer = authorizer

@@ -6,12 +6,16 @@
 #include "VersionProtocol.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +62,44 @@ void saveGrab(QWidget &window, const QString &name)
     QVERIFY2(window.grab().save(path), qPrintable(path));
 }
 
+// The publisher's tool, as the publisher runs it; its standard output.
+QString signTool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(SIGN_TOOL), arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        qFatal("orvaupgrade-sign %s: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// What the installed program is, to show that a refusal left it exactly so.
+struct Installed
+{
+    QByteArray bytes;
+    QFile::Permissions permissions;
+    QDateTime modified;
+    friend bool operator==(const Installed &a, const Installed &b)
+    {
+        return a.bytes == b.bytes && a.permissions == b.permissions && a.modified == b.modified;
+    }
+};
+
+Installed installedState(const QString &path)
+{
+    const QFileInfo info(path);
+    return {readFile(path), QFile::permissions(path), info.lastModified()};
+}
+
+// How the test's OrvaUpGrade.ini reaches the servers.
+struct Setup
+{
+    QString ftpPassword = password;
+    bool https = false;
+    bool ftpTls = false;
+    QString publicKey; // the "PublicKey=..." line, empty for none
+    QString caFile;
+};
+
 } // namespace
 
 class TestUpGrade : public QObject
@@ -65,6 +107,11 @@ class TestUpGrade : public QObject
     Q_OBJECT
 
     QTemporaryDir settingsFolder;
+    // A certificate for 127.0.0.1, another one nobody trusts, and the publisher's keys.
+    QTemporaryDir certificates;
+    QTemporaryDir otherCertificate;
+    QTemporaryDir keys;
+    QString publicKeyLine;
     std::unique_ptr<QTemporaryDir> work;
     LoopbackServer web;
     LoopbackServer ftp;
@@ -76,29 +123,48 @@ class TestUpGrade : public QObject
     QString installed() const { return programFolder() + QStringLiteral("/OrvaKimlik"); }
     QString marker() const { return programFolder() + QStringLiteral("/started.marker"); }
 
-    bool writeSettings(int webPort, int ftpPort, const QString &ftpPassword)
+    bool writeSettings(int webPort, int ftpPort, const Setup &setup = Setup())
     {
-        return writeFile(programFolder() + QStringLiteral("/OrvaUpGrade.ini"),
-                         QStringLiteral("; test servers\n[Web]\nAddress=http://127.0.0.1:%1/\n\n[FTP]\nHost=127.0.0.1\n"
-                                        "Port=%2\nFolder=/httpdocs\nUser=%3\nPassword=%4\n")
-                             .arg(webPort)
-                             .arg(ftpPort)
-                             .arg(user, ftpPassword)
-                             .toUtf8());
+        QString text =
+            QStringLiteral("; test servers\n[Web]\nAddress=%1://127.0.0.1:%2/\n\n[FTP]\nHost=127.0.0.1\n"
+                           "Port=%3\nFolder=/httpdocs\nUser=%4\nPassword=%5\nEncryption=%6\n[Security]\n")
+                .arg(setup.https ? QStringLiteral("https") : QStringLiteral("http"))
+                .arg(webPort)
+                .arg(ftpPort)
+                .arg(user, setup.ftpPassword, setup.ftpTls ? QStringLiteral("require") : QStringLiteral("off"));
+        if (!setup.publicKey.isEmpty())
+            text += setup.publicKey + u'\n';
+        if (!setup.caFile.isEmpty())
+            text += QStringLiteral("CAFile=") + setup.caFile + u'\n';
+        return writeFile(programFolder() + QStringLiteral("/OrvaUpGrade.ini"), text.toUtf8());
     }
 
-    // The published version, the FTP server with the new program, the settings and the window.
-    void startAll(const QStringList &ftpOptions = {}, const QString &ftpPassword = password)
+    // The window, once its start has read the versions.
+    void openWindow()
     {
-        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.2.0.0\r\n"));
-        QVERIFY2(web.startHttp(webRoot()), qPrintable(web.error()));
-        QVERIFY2(ftp.startFtp(ftpRoot(), user, password, ftpOptions), qPrintable(ftp.error()));
-        QVERIFY(writeSettings(web.port(), ftp.port(), ftpPassword));
         form = std::make_unique<TUpGrade>(programFolder());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(form->hasChecked(), 20000);
+    }
+
+    // The published version, the FTP server with the new program, the settings and the window.
+    void startAll(const QStringList &ftpOptions = {}, const Setup &setup = Setup())
+    {
+        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.2.0.0\r\n"));
+        QVERIFY2(
+            web.startHttp(webRoot(), setup.https ? certificates.filePath(QStringLiteral("server.pem")) : QString()),
+            qPrintable(web.error()));
+        QStringList options = ftpOptions;
+        if (setup.ftpTls)
+            options << QStringLiteral("--tls") << certificates.filePath(QStringLiteral("server.pem"));
+        QVERIFY2(ftp.startFtp(ftpRoot(), user, password, options), qPrintable(ftp.error()));
+        QVERIFY(writeSettings(web.port(), ftp.port(), setup));
+        openWindow();
         QCOMPARE(form->Label6->text(), QStringLiteral("1.2.0.0"));
     }
+
+    QString publishedProgram() const { return ftpRoot() + QStringLiteral("/httpdocs/OrvaKimlik.Exe"); }
 
     QStringList programFolderFiles() const
     {
@@ -112,6 +178,11 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
         Fonts::registerWindowFonts();
         OrvaApp::setTitle(QStringLiteral("OrvaUpGrade"));
+        QString error;
+        QVERIFY2(makeLoopbackCertificate(certificates.path(), error), qPrintable(error));
+        QVERIFY2(makeLoopbackCertificate(otherCertificate.path(), error), qPrintable(error));
+        publicKeyLine = signTool({QStringLiteral("keygen"), keys.filePath(QStringLiteral("yayinci.key"))});
+        signTool({QStringLiteral("keygen"), keys.filePath(QStringLiteral("baska.key"))});
     }
 
     void init()
@@ -282,16 +353,14 @@ private Q_SLOTS:
             port = this->web.port();
         }
         if (web != QLatin1String("no settings"))
-            QVERIFY(writeSettings(port, closedLoopbackPort(), password));
+            QVERIFY(writeSettings(port, closedLoopbackPort()));
         if (recorded.isValid()) {
             QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"));
             store.setValue(QStringLiteral("Version"), recorded);
         }
 
         MessageBoxSpy spy;
-        form = std::make_unique<TUpGrade>(programFolder());
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openWindow();
 
         QCOMPARE(form->Label6->text(), shownPublished);
         QCOMPARE(form->Label10->text(), shownRecorded);
@@ -396,10 +465,13 @@ private Q_SLOTS:
             options = QStringList {QStringLiteral("--drop-after"), QStringLiteral("1000000")};
         else if (failure == QLatin1String("short"))
             options = QStringList {QStringLiteral("--size-extra"), QStringLiteral("10")};
-        startAll(options, failure == QLatin1String("password") ? QStringLiteral("Yanlis99") : password);
+        Setup setup;
+        if (failure == QLatin1String("password"))
+            setup.ftpPassword = QStringLiteral("Yanlis99");
+        startAll(options, setup);
         if (failure == QLatin1String("down")) {
             ftp.stop();
-            QVERIFY(writeSettings(web.port(), closedLoopbackPort(), password));
+            QVERIFY(writeSettings(web.port(), closedLoopbackPort()));
         }
 
         MessageBoxSpy spy;
@@ -459,6 +531,259 @@ private Q_SLOTS:
         QVERIFY(!OrvaApp::isTerminated());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(marker()));
+    }
+
+    // With the publisher's key configured, only the program it signed is installed, over plain
+    // FTP as over FTPS; a tampered, an unsigned or a foreign-signed program is refused and the
+    // installed program stays byte for byte, with its rights and its time, as it was.
+    void onlyThePublishersProgramIsInstalled_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("served");
+        QTest::addColumn<bool>("keyConfigured");
+        QTest::addColumn<QString>("error"); // empty: installed
+        for (const bool tls : {false, true}) {
+            const char *transport = tls ? "FTPS and HTTPS" : "FTP and HTTP";
+            QTest::addRow("%s: signed", transport) << tls << "signed" << true << "";
+            QTest::addRow("%s: tampered on the server", transport)
+                << tls << "tampered" << true << "yayıncının imzasını taşımıyor";
+            QTest::addRow("%s: unsigned", transport) << tls << "unsigned" << true << "imzasız";
+            QTest::addRow("%s: signed with another key", transport)
+                << tls << "other key" << true << "yayıncının imzasını taşımıyor";
+            QTest::addRow("%s: a signature that is no signature", transport)
+                << tls << "garbage signature" << true << "yayıncının imzasını taşımıyor";
+        }
+        QTest::newRow("no key configured: unsigned is installed as before") << false << "unsigned" << false << "";
+    }
+    void onlyThePublishersProgramIsInstalled()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, served);
+        QFETCH(bool, keyConfigured);
+        QFETCH(QString, error);
+        const QByteArray program = newProgram();
+        QVERIFY(writeFile(publishedProgram(), program));
+        const QString signature = publishedProgram() + QStringLiteral(".sig");
+        if (served == QLatin1String("signed") || served == QLatin1String("tampered"))
+            signTool({QStringLiteral("sign"), keys.filePath(QStringLiteral("yayinci.key")), publishedProgram()});
+        if (served == QLatin1String("other key"))
+            signTool({QStringLiteral("sign"), keys.filePath(QStringLiteral("baska.key")), publishedProgram()});
+        if (served == QLatin1String("tampered")) {
+            QByteArray changed = program;
+            changed[program.size() / 2] = char(changed[program.size() / 2] ^ 0x20);
+            QVERIFY(writeFile(publishedProgram(), changed));
+        }
+        if (served == QLatin1String("garbage signature"))
+            QVERIFY(writeFile(signature, QByteArray(64, 'A')));
+        QVERIFY(writeFile(installed(), oldProgram));
+        QVERIFY(QFile::setPermissions(installed(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Installed before = installedState(installed());
+
+        Setup setup;
+        setup.https = tls;
+        setup.ftpTls = tls;
+        if (tls)
+            setup.caFile = certificates.filePath(QStringLiteral("ca.pem"));
+        if (keyConfigured)
+            setup.publicKey = publicKeyLine;
+        startAll({}, setup);
+
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        if (error.isEmpty()) {
+            QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(QLatin1Char('\n'))));
+            QVERIFY(readFile(installed()) == program);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
+            QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.2.0.0"));
+            QVERIFY(OrvaApp::isTerminated());
+            return;
+        }
+        QCOMPARE(spy.boxes().size(), 1);
+        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
+        QVERIFY2(spy.boxes().first().text.contains(error), qPrintable(spy.boxes().first().text));
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("kurulu program değiştirilmedi")),
+                 qPrintable(spy.boxes().first().text));
+        QVERIFY(installedState(installed()) == before);
+        QCOMPARE(programFolderFiles(), (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini")}));
+        QCOMPARE(VersionProtocol::Recorded::read(), QString());
+        QVERIFY(!OrvaApp::isTerminated());
+        QVERIFY(form->cxButton1->isEnabled());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker()));
+    }
+
+    // The servers' certificates are checked: one the client has no reason to trust, and a
+    // server that cannot encrypt when encryption is required, end the request with a message.
+    void certificatesAreChecked_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("https with a certificate the system does not know") << "https, system store"
+                                                                           << "sertifikası doğrulanamadı";
+        QTest::newRow("FTPS with a certificate other than the trusted one") << "ftps, other certificate"
+                                                                            << "sertifikası doğrulanamadı";
+        QTest::newRow("FTPS required, the server has no TLS") << "ftps, plain server"
+                                                              << "TLS";
+    }
+    void certificatesAreChecked()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, error);
+        QVERIFY(writeFile(publishedProgram(), newProgram()));
+        QVERIFY(writeFile(installed(), oldProgram));
+        const Installed before = installedState(installed());
+        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.2.0.0\r\n"));
+        Setup setup;
+        const bool https = setting.startsWith(QLatin1String("https"));
+        QVERIFY2(web.startHttp(webRoot(), https ? certificates.filePath(QStringLiteral("server.pem")) : QString()),
+                 qPrintable(web.error()));
+        const bool tlsServer = setting == QLatin1String("ftps, other certificate");
+        QVERIFY2(ftp.startFtp(ftpRoot(), user, password,
+                              tlsServer ? QStringList {QStringLiteral("--tls"),
+                                                       certificates.filePath(QStringLiteral("server.pem"))}
+                                        : QStringList()),
+                 qPrintable(ftp.error()));
+        setup.https = https;
+        setup.ftpTls = !https;
+        if (setting == QLatin1String("ftps, other certificate"))
+            setup.caFile = otherCertificate.filePath(QStringLiteral("ca.pem"));
+        QVERIFY(writeSettings(web.port(), ftp.port(), setup));
+
+        MessageBoxSpy spy;
+        openWindow();
+        if (https) {
+            QCOMPARE(spy.boxes().size(), 1);
+            QVERIFY2(spy.boxes().first().text.contains(error), qPrintable(spy.boxes().first().text));
+            QCOMPARE(form->Label6->text(), QString());
+            return;
+        }
+        QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        QVERIFY2(spy.boxes().first().text.contains(error), qPrintable(spy.boxes().first().text));
+        QVERIFY(installedState(installed()) == before);
+        QCOMPARE(VersionProtocol::Recorded::read(), QString());
+    }
+
+    // A server that stops answering at the greeting, the login or the size question: the window
+    // goes on painting and handling events, and its close box cancels at once, long before
+    // the minute a silent server is given.
+    void theWindowAnswersWhileAServerDoesNot_data()
+    {
+        QTest::addColumn<QString>("stall");
+        QTest::newRow("no greeting") << "GREETING";
+        QTest::newRow("no answer to the login") << "PASS";
+        QTest::newRow("no answer to SIZE") << "SIZE";
+    }
+    void theWindowAnswersWhileAServerDoesNot()
+    {
+        QFETCH(QString, stall);
+        QVERIFY(writeFile(publishedProgram(), newProgram()));
+        QVERIFY(writeFile(installed(), oldProgram));
+        const Installed before = installedState(installed());
+        startAll({QStringLiteral("--stall-at"), stall});
+
+        int ticks = 0;
+        int ticksWhenClosed = -1;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(50);
+        QTimer::singleShot(2000, form.get(), [&] {
+            ticksWhenClosed = ticks;
+            QVERIFY(form->isTransferring());
+            saveGrab(*form, QStringLiteral("upgrade-waiting"));
+            form->close();
+        });
+        MessageBoxSpy spy;
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        const qint64 elapsed = timer.elapsed();
+        ticker.stop();
+
+        // The 0.5 s pause before the transfer gives 10 ticks; the rest came while the server
+        // kept silent.
+        QVERIFY2(ticksWhenClosed >= 25, qPrintable(QString::number(ticksWhenClosed)));
+        QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
+        QVERIFY(installedState(installed()) == before);
+        QCOMPARE(programFolderFiles(), (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini")}));
+        QCOMPARE(VersionProtocol::Recorded::read(), QString());
+        QVERIFY(!OrvaApp::isTerminated());
+    }
+
+    // The start's version request to a web server that never answers keeps no window from
+    // appearing, and the close box ends it.
+    void aSilentWebServerKeepsTheWindowUsable()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QVERIFY(writeSettings(silent.serverPort(), closedLoopbackPort()));
+        MessageBoxSpy spy;
+        form = std::make_unique<TUpGrade>(programFolder());
+        // The operator closes the window a second and a half into the check; everything below
+        // happens in the window's own event handling, as for the operator.
+        bool checkingWhenClosed = false;
+        bool exposedWhenClosed = false;
+        QTimer::singleShot(1500, form.get(), [&] {
+            checkingWhenClosed = form->isChecking();
+            exposedWhenClosed = form->isVisible() && !form->visibleRegion().isEmpty();
+            form->close();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 10000);
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(checkingWhenClosed);
+        QVERIFY(exposedWhenClosed);
+        QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
+    }
+
+    // When the start could not read the published version, the download reads it again, and
+    // records the version that was published, never an empty one.
+    void theRecordedVersionIsThePublishedOne()
+    {
+        const QByteArray program = newProgram();
+        QVERIFY(writeFile(publishedProgram(), program));
+        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.3.0.0\n"));
+        QVERIFY2(ftp.startFtp(ftpRoot(), user, password), qPrintable(ftp.error()));
+        QVERIFY(writeSettings(closedLoopbackPort(), ftp.port()));
+        MessageBoxSpy spy;
+        openWindow();
+        QCOMPARE(spy.boxes().size(), 1); // the web server was down
+        QCOMPARE(form->Label6->text(), QString());
+
+        // It is back by the time the operator presses the button.
+        QVERIFY2(web.startHttp(webRoot()), qPrintable(web.error()));
+        QVERIFY(writeSettings(web.port(), ftp.port()));
+        spy.clear();
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
+        QVERIFY(readFile(installed()) == program);
+        QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.3.0.0"));
+    }
+
+    void anEmptyPublishedVersionDownloadsNothing()
+    {
+        QVERIFY(writeFile(publishedProgram(), newProgram()));
+        QVERIFY(writeFile(installed(), oldProgram));
+        const Installed before = installedState(installed());
+        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), ""));
+        QVERIFY2(web.startHttp(webRoot()), qPrintable(web.error()));
+        QVERIFY2(ftp.startFtp(ftpRoot(), user, password), qPrintable(ftp.error()));
+        QVERIFY(writeSettings(web.port(), ftp.port()));
+        openWindow();
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("Yayımlanan sürüm boş")),
+                 qPrintable(spy.boxes().first().text));
+        QVERIFY(installedState(installed()) == before);
+        QCOMPARE(VersionProtocol::Recorded::read(), QString());
+        QVERIFY(!OrvaApp::isTerminated());
     }
 };
 

@@ -46,6 +46,11 @@ private Q_SLOTS:
         QTest::newRow("pair of surrogates is one character")
             << (QString::fromUcs4(U"\U0001F600") + QStringLiteral("1.2.3.4")) << QStringLiteral("?1.2.3.");
         QTest::newRow("unused byte 0x81") << QStringLiteral("\u00811.0") << QStringLiteral("?1.0");
+        // A version ends at its line: the same on the web and in the record, and never a line
+        // break written into the settings file.
+        QTest::newRow("short, line end") << QStringLiteral("1.2\r\n") << QStringLiteral("1.2");
+        QTest::newRow("short, a second line") << QStringLiteral("1.2\n[General]") << QStringLiteral("1.2");
+        QTest::newRow("NUL") << QString::fromUtf16(u"1.2\0.0.0", 8) << QStringLiteral("1.2");
     }
     void cutKeepsSevenBytesOfTheCodePage()
     {
@@ -80,10 +85,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
         QTest::newRow("plain") << QStringLiteral("1.2.0.0") << QStringLiteral("1.2.0.0");
-        QTest::newRow("cut as it is read") << QStringLiteral("1.1.0.0\r\n") << QStringLiteral("1.1.0.0");
+        QTest::newRow("cut as it is read") << QStringLiteral("1.1.0.0-beta") << QStringLiteral("1.1.0.0");
         QTest::newRow("seven characters ending in a dot") << QStringLiteral("1.10.0.") << QStringLiteral("1.10.0.");
         QTest::newRow("comma is no list") << QStringLiteral("1,2") << QStringLiteral("1,2");
-        QTest::newRow("empty text") << QString() << QString();
     }
     void recordedVersionRoundTrip()
     {
@@ -93,6 +97,50 @@ private Q_SLOTS:
         QVERIFY(VersionProtocol::Recorded::write(written));
         QVERIFY(VersionProtocol::Recorded::location().startsWith(settingsFolder.path()));
         QCOMPARE(VersionProtocol::Recorded::read(), read);
+    }
+
+    // An empty version would make both programs ask for an update for ever; a line break would
+    // reach the settings file.
+    void whatIsNeverRecorded_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("line feed") << QStringLiteral("1.2\n[General]\nVersion=9");
+        QTest::newRow("carriage return") << QStringLiteral("1.2\r");
+        QTest::newRow("NUL") << QString::fromUtf16(u"1\0", 2);
+    }
+    void whatIsNeverRecorded()
+    {
+        QFETCH(QString, version);
+        QVERIFY(VersionProtocol::Recorded::write(QStringLiteral("1.1.0.0")));
+        QVERIFY(!VersionProtocol::Recorded::write(version));
+        QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.1.0.0"));
+    }
+
+    void publishedVersionFromTheServersBytes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("plain") << QByteArray("1.2.0.0\r\n") << QByteArray("text/plain") << QStringLiteral("1.2.0.0");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "1.2.0.0")
+                                         << QByteArray() << QStringLiteral("1.2.0.0");
+        QTest::newRow("named character set")
+            << QByteArray("\xDE"
+                          "1.0")
+            << QByteArray("text/plain; charset=windows-1254") << QStringLiteral("Ş1.0");
+        QTest::newRow("unknown character set is read as UTF-8")
+            << QByteArray("1.3") << QByteArray("text/plain; charset=x-nothing") << QStringLiteral("1.3");
+        QTest::newRow("short with a line end") << QByteArray("2.0\n") << QByteArray() << QStringLiteral("2.0");
+        QTest::newRow("empty") << QByteArray() << QByteArray("text/plain") << QString();
+    }
+    void publishedVersionFromTheServersBytes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, version);
+        QCOMPARE(VersionProtocol::publishedVersion(body, contentType), version);
     }
 
     void recordedValueThatIsNoTextIsAnError_data()

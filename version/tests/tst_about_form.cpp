@@ -1,3 +1,4 @@
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "Frm_About_Form.h"
 #include "Frm_Ana_Form.h"
@@ -16,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -77,6 +79,8 @@ class TestAboutForm : public QObject
         updater.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater.marker\"\n");
         updater.close();
         QVERIFY(updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile settings(work->filePath(QStringLiteral("OrvaUpGrade.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
     }
 
     void openDialog()
@@ -246,6 +250,36 @@ private Q_SLOTS:
                  recorded.isValid() ? VersionProtocol::cut(recorded.toString()) : QString());
     }
 
+    // Yes would end the program for an updater that cannot run: the operator is told instead,
+    // and OrvaKimlik, with whatever was imported, stays.
+    void anUpdaterThatCannotRunKeepsTheProgram_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("no settings file")
+            << QStringLiteral("OrvaUpGrade.ini") << QStringLiteral("OrvaUpGrade.ini.example");
+        QTest::newRow("no updater") << TAbout_Form::updaterFileName() << QStringLiteral("bulunamadı");
+    }
+    void anUpdaterThatCannotRunKeepsTheProgram()
+    {
+        QFETCH(QString, missing);
+        QFETCH(QString, fragment);
+        makeProgramFolder({});
+        QVERIFY(QFile::remove(work->filePath(missing)));
+        openDialog();
+        MessageBoxSpy spy;
+        spy.answerNext(QMessageBox::Yes);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 2);
+        QCOMPARE(spy.boxes().at(1).icon, QMessageBox::Critical);
+        QVERIFY2(spy.boxes().at(1).text.contains(work->filePath(missing)), qPrintable(spy.boxes().at(1).text));
+        QVERIFY2(spy.boxes().at(1).text.contains(fragment), qPrintable(spy.boxes().at(1).text));
+        QVERIFY(!OrvaApp::isTerminated());
+        QVERIFY(form && form->isVisible());
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(marker()));
+    }
+
     void recordedValueThatIsNoTextStopsTheCheck()
     {
         makeProgramFolder({1, 10, 0, 0});
@@ -321,6 +355,60 @@ private Q_SLOTS:
         QVERIFY(centred);
         QCOMPARE(About_Form, nullptr);
         QVERIFY(seen.isNull()); // freed on close
+    }
+
+    // Paths under the home folder are shown from "~", every folder of a list.
+    void filesInUseAbbreviateTheHomeFolder()
+    {
+        const QString home = QDir::homePath();
+        TAbout_Form dialog;
+        dialog.setFilesInUse({{QStringLiteral("Sütun ayarları"), home + QStringLiteral("/.local/share/a.ini")},
+                              {QStringLiteral("Şablonlar"),
+                               home + QStringLiteral("/x; /opt/OrvaKimlik; ") + home + QStringLiteral("/y")},
+                              {QStringLiteral("Hesap veritabanı"), QStringLiteral("/srv") + home}});
+        QCOMPARE(dialog.FilesInUse->toPlainText().split(QLatin1Char('\n')),
+                 (QStringList {QStringLiteral("Sütun ayarları: ~/.local/share/a.ini"),
+                               QStringLiteral("Şablonlar: ~/x; /opt/OrvaKimlik; ~/y"),
+                               QStringLiteral("Hesap veritabanı: /srv") + home}));
+        dialog.setFilesInUse({});
+        QVERIFY(dialog.FilesInUse->isHidden());
+    }
+
+    // Installed for every user and started by one who cannot write the program folder: the
+    // dialog names the user's own mapping and database, and both template folders.
+    void namesTheFilesInUse()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        OrvaApp::setProgramFolder(work->path());
+        DataFiles::setProgramFolderWritableForTests(false);
+        const QString own = home.filePath(QStringLiteral("Orva Zidizi/OrvaKimlik"));
+        QString shown;
+        {
+            TAna_Form main;
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            QTimer watcher;
+            connect(&watcher, &QTimer::timeout, this, [&] {
+                auto *dialog = qobject_cast<TAbout_Form *>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible() || !shown.isEmpty())
+                    return;
+                QVERIFY(dialog->FilesInUse->isVisible());
+                QCOMPARE(dialog->FilesInUse->geometry(), QRect(8, 214, 255, 80));
+                shown = dialog->FilesInUse->toPlainText();
+                saveGrab(*dialog, QStringLiteral("about_form-files"));
+                QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+            });
+            watcher.start(20);
+            QTest::mouseClick(main.JvBitBtn4, Qt::LeftButton);
+        }
+        DataFiles::setProgramFolderWritableForTests(std::nullopt);
+        OrvaApp::setProgramFolder(QString());
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(shown.split(QLatin1Char('\n')),
+                 (QStringList {QStringLiteral("Sütun ayarları: %1/ColoumSettings.ini").arg(own),
+                               QStringLiteral("Hesap veritabanı: %1/OrvaKimlik.sqlite").arg(own),
+                               QStringLiteral("Şablonlar: %1; %2").arg(own, work->path())}));
     }
 };
 

@@ -140,7 +140,11 @@ private:
              TextAlignment::Left,
              0,
              QStringLiteral("ORVA İLKYARDIM EĞİTİM MERKEZİ")},
-            {QStringLiteral("Memo9"), {105, 53, 84, 5}, TextAlignment::Left, 0, cardValue(row, Field::DOGRULAMAKODU)},
+            {QStringLiteral("Memo9"),
+             {105, 53, 74, 2.15},
+             TextAlignment::Left,
+             0,
+             cardValue(row, Field::DOGRULAMAKODU)},
         };
     }
 
@@ -441,7 +445,7 @@ private Q_SLOTS:
                                                "Memo3@33,35,44,5",    "Memo4@33,40.5,45,5",
                                                "Memo5@137,26.9,34,5", "Picture2@67,2.5,15.7,19.5",
                                                "Memo8@148,46.7,25,8", "Memo7@33,46,50,5",
-                                               "Memo9@105,53,84,5"};
+                                               "Memo9@105,53,74,2.15"};
         const QStringList common = {"Picture1@14,0,250,173", "Memo1@32,30,214,25", "Memo2@32,78,214,5",
                                     "Rich1@32,89,214,5", "Rich2@37,101,200,18"};
         QTest::newRow("first-aider") << Layout::FirstAiderCertificate
@@ -492,10 +496,10 @@ private Q_SLOTS:
                                  << "Arial 7 b left 0.5 DEFAULT"
                                  << "[frxDBDataset1.\"TC\"]";
         QTest::newRow("card name") << c << "Memo2"
-                                   << "Arial 7 b left 0.5 DEFAULT"
+                                   << "Arial 7 b left 0.5 DEFAULT shrink0.6"
                                    << "[frxDBDataset1.\"ISIM\"]";
         QTest::newRow("card number") << c << "Memo3"
-                                     << "Arial 7 b left 0.5 DEFAULT"
+                                     << "Arial 7 b left 0.5 DEFAULT shrink0.6"
                                      << "[frxDBDataset1.\"SERTIFIKANO\"]";
         QTest::newRow("card issued") << c << "Memo4"
                                      << "Arial 7 b left 0.5 DEFAULT dd.mm.yyyy"
@@ -504,14 +508,14 @@ private Q_SLOTS:
                                      << "Arial 6 b left 0.5 DEFAULT dd.mm.yyyy"
                                      << "[frxDBDataset1.\"GECTARIH\"]";
         QTest::newRow("card director") << c << "Memo8"
-                                       << "Arial 5 b center 0.4 DEFAULT"
+                                       << "Arial 5 b center 0.4 DEFAULT shrink0.6"
                                        << "[frxDBDataset2.\"IL_SAG_MUD1\"]\n[frxDBDataset2.\"IL_SAG_MUD2\"]\n"
                                           "[frxDBDataset2.\"IL_SAG_MUD3\"]";
         QTest::newRow("card centre") << c << "Memo7"
-                                     << "Arial 6 b left 0.5 DEFAULT"
+                                     << "Arial 6 b left 0.5 DEFAULT shrink0.6"
                                      << "[frxDBDataset2.\"KURS_ADI\"]";
         QTest::newRow("card link") << c << "Memo9"
-                                   << "Arial 5 - left 0.5 DEFAULT"
+                                   << "Arial 5 - left 0.5 DEFAULT shrink0.6"
                                    << "[frxDBDataset1.\"DOGRULAMAKODU\"]";
         for (const Layout layout :
              {Layout::FirstAiderCertificate, Layout::RefresherCertificate, Layout::AedCertificate}) {
@@ -529,27 +533,28 @@ private Q_SLOTS:
                 << layout << "Memo3"
                 << "Times New Roman 12 bi center 0.5 TURKISH" << (refresher ? "Eğitimci" : "Mesul Müdür");
             QTest::newRow("manager " + tag) << layout << "Memo4"
-                                            << "Times New Roman 12 i center 0.5 TURKISH"
+                                            << "Times New Roman 12 i center 0.5 TURKISH shrink0.6"
                                             << "[frxDBDataset2.\"MESUL_MUDUR\"]";
             QTest::newRow("right caption " + tag)
                 << layout << "Memo5"
                 << "Times New Roman 12 bi center 0.5 TURKISH" << (refresher ? "Mesul Müdür" : "İl Sağlık Müdürlüğü");
             for (int line = 1; line <= 3; ++line)
                 QTest::newRow(("director " + QByteArray::number(line) + " " + tag).constData())
-                    << layout << QStringLiteral("Memo%1").arg(5 + line) << "Times New Roman 12 i center 0.5 TURKISH"
+                    << layout << QStringLiteral("Memo%1").arg(5 + line)
+                    << "Times New Roman 12 i center 0.5 TURKISH shrink0.6"
                     << QStringLiteral("[frxDBDataset2.\"IL_SAG_MUD%1\"]").arg(line);
             QTest::newRow("verification " + tag) << layout << "Memo9"
-                                                 << "Times New Roman 8 - center 0.5 DEFAULT"
+                                                 << "Times New Roman 8 - center 0.5 DEFAULT shrink0.6"
                                                  << "Belgeyi Doğrulamak için:: [frxDBDataset1.\"DOGRULAMAKODU\"]";
             QTest::newRow("number " + tag) << layout << "Memo10"
-                                           << "Times New Roman 12 bi left 0.5 DEFAULT"
+                                           << "Times New Roman 12 bi left 0.5 DEFAULT shrink0.6"
                                            << "Belge No :  [frxDBDataset1.\"SERTIFIKANO\"]";
         }
         QTest::newRow("refresher directorate") << Layout::RefresherCertificate << "Memo11"
                                                << "Times New Roman 12 bi center 0.5 TURKISH"
                                                << "İl Sağlık Müdürlüğü";
         QTest::newRow("refresher trainer") << Layout::RefresherCertificate << "Memo12"
-                                           << "Times New Roman 12 i center 0.5 DEFAULT"
+                                           << "Times New Roman 12 i center 0.5 DEFAULT shrink0.6"
                                            << "[frxDBDataset1.\"EGITIMCI\"]";
     }
 
@@ -576,6 +581,8 @@ private Q_SLOTS:
                             .arg(text->font.charset);
         if (!text->dateFormat.isEmpty())
             found += QLatin1Char(' ') + text->dateFormat;
+        if (text->shrink.enabled)
+            found += QStringLiteral(" shrink%1").arg(text->shrink.minimumScale);
         QCOMPARE(found, format);
         QCOMPARE(text->text, content);
         QCOMPARE(text->insets, TextInsets());
@@ -794,9 +801,11 @@ private Q_SLOTS:
 
         // The second card's trainee has no photo: the frame is there, empty and white inside.
         const QRectF empty = box.translated(0, 57.4);
-        QVERIFY(
-            pixelBounds(image, checkDpi, empty.adjusted(0.3, 0.3, -0.3, -0.3), [](QRgb p) { return qGray(p) < 235; }).isNull());
-        const QRectF frame = pixelBounds(image, checkDpi, empty.adjusted(-1, -1, 1, 1), [](QRgb p) { return qGray(p) < 120; });
+        QVERIFY(pixelBounds(image, checkDpi, empty.adjusted(0.3, 0.3, -0.3, -0.3), [](QRgb p) {
+                    return qGray(p) < 235;
+                }).isNull());
+        const QRectF frame =
+            pixelBounds(image, checkDpi, empty.adjusted(-1, -1, 1, 1), [](QRgb p) { return qGray(p) < 120; });
         QVERIFY2(frame.contains(empty.adjusted(0.1, 0.1, -0.5, -0.1)),
                  qPrintable(QStringLiteral("frame %1,%2 %3×%4")
                                 .arg(frame.left())

@@ -1,0 +1,479 @@
+#include "PrintCheck.h"
+
+#include "Expression.h"
+#include "OrvaError.h"
+#include "QrEncoder.h"
+#include "TextLayout.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QHash>
+#include <QImageReader>
+#include <QLocale>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+using Kind = PrintProblem::Kind;
+
+// "frxDBDataset1.TC" → "TC".
+QString bareField(const QString &qualified)
+{
+    return qualified.mid(qualified.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+QString millimetres(double value, int decimals = 1)
+{
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    return turkish.toString(value, 'f', decimals) + QStringLiteral(" mm");
+}
+
+QString dateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// A field the checks read from a printed row, or from the centre's row.
+class RowValues
+{
+public:
+    RowValues(const ReportDataset *dataset, int row)
+        : m_dataset(dataset)
+        , m_row(row)
+    { }
+
+    QVariant value(const char *field) const
+    {
+        const int index = m_dataset->fieldIndex(QLatin1String(field));
+        return index < 0 ? QVariant() : m_dataset->value(m_row, index);
+    }
+    QString text(const char *field) const
+    {
+        const QVariant v = value(field);
+        return v.typeId() == QMetaType::QByteArray ? QString() : v.toString().trimmed();
+    }
+    QDate date(const char *field) const
+    {
+        const QVariant v = value(field);
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ? v.toDate() : QDate();
+    }
+
+private:
+    const ReportDataset *m_dataset;
+    int m_row;
+};
+
+struct PrintedRow
+{
+    const ReportDataset *dataset = nullptr;
+    int row = -1;
+    QSet<QString> fields; // bare names of the row's fields the template prints
+    QList<PrintProblem> problems; // from the objects that show it
+};
+
+class Checker
+{
+public:
+    explicit Checker(const ReportDatasets &datasets)
+        : m_context(datasets)
+    { }
+
+    QList<PrintProblem> run(const PreparedReport &report)
+    {
+        for (const PreparedPage &page : report.pages) {
+            for (const PrintedBand &band : page.bands)
+                visit(page, band);
+        }
+        QList<PrintProblem> problems = m_everyDocument;
+        checkCentre(problems);
+        QHash<QString, QList<int>> certificateRows = certificateNumbers();
+        for (const PrintedRow &printed : m_rows) {
+            checkRow(printed, certificateRows, problems);
+            const QString number = numberOf(printed);
+            const QString name = RowValues(printed.dataset, printed.row).text("ISIM");
+            for (PrintProblem problem : printed.problems) {
+                problem.row = printed.row;
+                problem.number = number;
+                problem.name = name;
+                problems.append(problem);
+            }
+        }
+        return problems;
+    }
+
+private:
+    void visit(const PreparedPage &page, const PrintedBand &band)
+    {
+        const ReportDataset *dataset = band.row >= 0 ? m_context.find(band.dataset) : nullptr;
+        PrintedRow *printed = nullptr;
+        if (dataset) {
+            const auto key = qMakePair(dataset, band.row);
+            auto found = m_rowIndex.constFind(key);
+            if (found == m_rowIndex.constEnd()) {
+                found = m_rowIndex.insert(key, int(m_rows.size()));
+                m_rows.push_back({dataset, band.row, {}, {}});
+            }
+            printed = &m_rows[*found];
+        }
+        const int end = std::min(int(page.items.size()), band.firstItem + band.itemCount);
+        // Every printing of a band holds the same objects reading the same fields: sorted out once.
+        const QString bandKey = band.band + QLatin1Char('\x1f') + band.dataset;
+        auto info = m_bands.constFind(bandKey);
+        if (info == m_bands.constEnd()) {
+            BandFields sorted;
+            for (int i = band.firstItem; i < end; ++i) {
+                bool bound = false;
+                for (const QString &field : fieldsOf(page.items[size_t(i)])) {
+                    // The row's own fields tie a problem to the trainee; anything else (the
+                    // centre's fields, fixed texts) is the same on every document.
+                    if (dataset
+                        && field.section(QLatin1Char('.'), 0, 0).compare(dataset->name(), Qt::CaseInsensitive) == 0) {
+                        sorted.rowFields.insert(bareField(field).toUpper());
+                        bound = true;
+                    } else {
+                        m_usedElsewhere.insert(field);
+                    }
+                }
+                sorted.rowBound.push_back(bound);
+            }
+            info = m_bands.insert(bandKey, sorted);
+        }
+        if (printed)
+            printed->fields.unite(info->rowFields);
+        for (int i = band.firstItem; i < end; ++i) {
+            const PageItem &item = page.items[size_t(i)];
+            const QStringList &fields = fieldsOf(item);
+            const size_t index = size_t(i - band.firstItem);
+            const bool rowBound = index < info->rowBound.size() && info->rowBound[index];
+            std::optional<PrintProblem> problem;
+            if (const auto *text = std::get_if<TextItem>(&item))
+                problem = checkText(band, *text, fields);
+            else if (const auto *image = std::get_if<ImageItem>(&item))
+                problem = checkPhoto(*image);
+            else if (const auto *qr = std::get_if<QrItem>(&item))
+                problem = checkQr(*qr);
+            if (!problem)
+                continue;
+            if (problem->field.isEmpty()) {
+                QStringList shown;
+                for (const QString &field : fields)
+                    shown.append(bareField(field));
+                problem->field = shown.isEmpty() ? objectName(item) : shown.join(QStringLiteral(", "));
+            }
+            if (printed && rowBound)
+                addOnce(printed->problems, *problem);
+            else
+                addOnce(m_everyDocument, *problem);
+        }
+    }
+
+    static const QStringList &fieldsOf(const PageItem &item)
+    {
+        return std::visit([](const auto &it) -> const QStringList & { return it.fields; }, item);
+    }
+
+    static QString objectName(const PageItem &item)
+    {
+        return std::visit([](const auto &it) { return it.objectName; }, item);
+    }
+
+    static void addOnce(QList<PrintProblem> &problems, const PrintProblem &problem)
+    {
+        for (const PrintProblem &known : problems) {
+            if (known.kind == problem.kind && known.field == problem.field && known.message == problem.message)
+                return;
+        }
+        problems.append(problem);
+    }
+
+    std::optional<PrintProblem> checkText(const PrintedBand &band, const TextItem &text, const QStringList &fields)
+    {
+        bool fits = true;
+        if (text.fit != TextFit::Unmeasured) {
+            fits = text.fit == TextFit::Fits;
+        } else {
+            fits = TextLayout::fits(text);
+        }
+        if (fits)
+            return std::nullopt;
+        const TextLayout::Extent extent = TextLayout::measure(text);
+        const double room = text.box.width() - text.insets.left - text.insets.right;
+        QString what = extent.width > room
+            ? QStringLiteral("satır %1, kutu %2 genişliğinde").arg(millimetres(extent.width), millimetres(room))
+            : QStringLiteral("%1 satır, kutunun altından %2 taşıyor")
+                  .arg(extent.lines)
+                  .arg(millimetres(extent.baseline - text.box.height()));
+        if (text.fontScale < 1.0)
+            what += QStringLiteral(" (yazı %%1 boyuna küçültüldüğü hâlde)").arg(std::lround(text.fontScale * 100));
+        return PrintProblem {
+            Kind::TextOverflow, -1, {}, {}, {}, QStringLiteral("%1 kutusuna sığmıyor: %2.").arg(text.objectName, what)};
+    }
+
+    static std::optional<PrintProblem> checkPhoto(const ImageItem &image)
+    {
+        if (image.fields.isEmpty())
+            return std::nullopt; // a picture of the template itself
+        if (image.encoded.isEmpty())
+            return PrintProblem {Kind::MissingPhoto,
+                                 -1,
+                                 {},
+                                 {},
+                                 {},
+                                 QStringLiteral("Fotoğraf yok: %1 boş çerçeveyle basılır.").arg(image.objectName)};
+        // JPEG and PNG, as the crop dialog and the photo folder store them, by their signature;
+        // anything else is asked of the image readers.
+        if (image.encoded.startsWith("\xFF\xD8\xFF") || image.encoded.startsWith("\x89PNG\r\n\x1A\n"))
+            return std::nullopt;
+        QByteArray bytes = image.encoded;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (!reader.canRead())
+            return PrintProblem {
+                Kind::UnreadablePhoto,
+                -1,
+                {},
+                {},
+                {},
+                QStringLiteral("Fotoğraf bir resim olarak okunamıyor: %1 boş basılır.").arg(image.objectName)};
+        return std::nullopt;
+    }
+
+    std::optional<PrintProblem> checkQr(const QrItem &qr)
+    {
+        if (qr.text.trimmed().isEmpty()) {
+            if (qr.fields.isEmpty())
+                return std::nullopt;
+            return PrintProblem {Kind::EmptyQrCode,
+                                 -1,
+                                 {},
+                                 {},
+                                 {},
+                                 QStringLiteral("Kodlanacak metin boş: %1 QR kodu basılmaz.").arg(qr.objectName)};
+        }
+        if (qr.modules <= 0)
+            return std::nullopt;
+        const double module = qr.box.width() / qr.modules;
+        if (module >= PrintCheck::minimumQrModule - 1e-9)
+            return std::nullopt;
+        const int longest = PrintCheck::longestQrText(qr.text, qr.box.width());
+        return PrintProblem {
+            Kind::DenseQrCode,
+            -1,
+            {},
+            {},
+            {},
+            QStringLiteral("%1 QR kodu çok sık: kare %2, güvenle okunması için en az %3 olmalı. Bu kutuya en çok %4 "
+                           "karakterlik kod sığar; bu kod %5 karakter.")
+                .arg(qr.objectName, millimetres(module, 2), millimetres(PrintCheck::minimumQrModule, 2))
+                .arg(longest)
+                .arg(qr.text.size())};
+    }
+
+    // The centre's name and responsible manager print on every document.
+    void checkCentre(QList<PrintProblem> &problems)
+    {
+        for (const QString &field : std::as_const(m_usedElsewhere)) {
+            const QString bare = bareField(field).toUpper();
+            const bool centre = bare == QLatin1String("KURS_ADI");
+            if (!centre && bare != QLatin1String("MESUL_MUDUR"))
+                continue;
+            const ReportDataset *dataset = m_context.find(field.section(QLatin1Char('.'), 0, 0));
+            if (!dataset)
+                continue;
+            const QString value =
+                dataset->rowCount() > 0 ? RowValues(dataset, 0).text(bare.toLatin1().constData()) : QString();
+            if (!value.isEmpty())
+                continue;
+            addOnce(problems,
+                    {Kind::EmptyCentreField,
+                     -1,
+                     {},
+                     {},
+                     bare,
+                     centre ? QStringLiteral("Merkezin adı boş: her belgede boş basılır.")
+                            : QStringLiteral("Mesul müdürün adı boş: her belgede boş basılır.")});
+        }
+    }
+
+    QString numberOf(const PrintedRow &printed) const
+    {
+        const QString sira = RowValues(printed.dataset, printed.row).text("SIRA");
+        return sira.isEmpty() ? QString::number(printed.row + 1) : sira;
+    }
+
+    // Certificate numbers of the printed rows that print one: number → indexes into m_rows.
+    QHash<QString, QList<int>> certificateNumbers() const
+    {
+        QHash<QString, QList<int>> rows;
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            const PrintedRow &printed = m_rows[size_t(i)];
+            if (!printed.fields.contains(QStringLiteral("SERTIFIKANO")))
+                continue;
+            const QString number = RowValues(printed.dataset, printed.row).text("SERTIFIKANO");
+            if (!number.isEmpty())
+                rows[number.toCaseFolded()].append(i);
+        }
+        return rows;
+    }
+
+    void checkRow(const PrintedRow &printed, const QHash<QString, QList<int>> &certificateRows,
+                  QList<PrintProblem> &problems) const
+    {
+        const RowValues values(printed.dataset, printed.row);
+        const QString number = numberOf(printed);
+        const QString name = values.text("ISIM");
+        const auto add = [&](Kind kind, const QString &field, const QString &message) {
+            problems.append({kind, printed.row, number, name, field, message});
+        };
+        const auto prints = [&](const char *field) { return printed.fields.contains(QLatin1String(field)); };
+
+        if (prints("TC")) {
+            const QString problem = PrintCheck::identityNumberProblem(values.text("TC"));
+            if (!problem.isEmpty())
+                add(Kind::InvalidIdentityNumber, QStringLiteral("TC"), problem);
+        }
+        if (prints("ISIM") && name.isEmpty())
+            add(Kind::EmptyName, QStringLiteral("ISIM"), QStringLiteral("Ad soyad boş."));
+        if (prints("SERTIFIKANO")) {
+            const QString certificate = values.text("SERTIFIKANO");
+            if (certificate.isEmpty()) {
+                add(Kind::EmptyCertificateNumber, QStringLiteral("SERTIFIKANO"), QStringLiteral("Belge numarası boş."));
+            } else {
+                QStringList others;
+                for (int other : certificateRows.value(certificate.toCaseFolded())) {
+                    if (m_rows[size_t(other)].row != printed.row || m_rows[size_t(other)].dataset != printed.dataset)
+                        others.append(numberOf(m_rows[size_t(other)]));
+                }
+                if (!others.isEmpty())
+                    add(Kind::DuplicateCertificateNumber, QStringLiteral("SERTIFIKANO"),
+                        QStringLiteral("Aynı belge numarası (%1) şu sıradaki kursiyerde de var: %2.")
+                            .arg(certificate, others.join(QStringLiteral(", "))));
+            }
+        }
+
+        struct DateField
+        {
+            const char *field;
+            const char *label;
+        };
+        static const DateField dates[] = {{"EGITIMBASTAR", "Eğitimin başlangıç tarihi"},
+                                          {"EGITIMBITTAR", "Eğitimin bitiş tarihi"},
+                                          {"VERTARIH", "Veriliş tarihi"},
+                                          {"GECTARIH", "Geçerlilik tarihi"}};
+        for (const DateField &date : dates) {
+            if (prints(date.field) && !values.date(date.field).isValid())
+                add(Kind::EmptyDate, QLatin1String(date.field),
+                    QStringLiteral("%1 boş.").arg(QString::fromUtf8(date.label)));
+        }
+        // A pair is checked when the template prints either date of it: the printed one is
+        // wrong, or the one it follows from is.
+        const auto order = [&](const char *earlierField, const char *laterField, bool laterMayEqual, const char *field,
+                               const QString &message) {
+            if (!prints(earlierField) && !prints(laterField))
+                return;
+            const QDate earlier = values.date(earlierField);
+            const QDate later = values.date(laterField);
+            if (!earlier.isValid() || !later.isValid())
+                return;
+            if (later > earlier || (laterMayEqual && later == earlier))
+                return;
+            add(Kind::DatesOutOfOrder, QLatin1String(field), message.arg(dateText(earlier), dateText(later)));
+        };
+        order("EGITIMBASTAR", "EGITIMBITTAR", true, "EGITIMBASTAR",
+              QStringLiteral("Eğitim, bitişinden (%2) sonra başlıyor (%1)."));
+        order("EGITIMBITTAR", "VERTARIH", true, "VERTARIH",
+              QStringLiteral("Belge, eğitim bitmeden (%1) verilmiş (%2)."));
+        order("VERTARIH", "GECTARIH", false, "GECTARIH",
+              QStringLiteral("Geçerlilik tarihi (%2), veriliş tarihinden (%1) sonra değil."));
+    }
+
+    DataContext m_context;
+    std::vector<PrintedRow> m_rows;
+    QHash<QPair<const ReportDataset *, int>, int> m_rowIndex;
+    QList<PrintProblem> m_everyDocument;
+    QSet<QString> m_usedElsewhere; // qualified fields that print, outside a printed row
+    struct BandFields
+    {
+        QSet<QString> rowFields; // bare, upper case
+        std::vector<bool> rowBound; // per item of the band
+    };
+    QHash<QString, BandFields> m_bands;
+};
+
+} // namespace
+
+namespace PrintCheck {
+
+QList<PrintProblem> run(const PreparedReport &report, const ReportDatasets &datasets)
+{
+    return Checker(datasets).run(report);
+}
+
+QString identityNumberProblem(const QString &number)
+{
+    if (number.isEmpty())
+        return QStringLiteral("T.C. Kimlik No boş.");
+    for (const QChar c : number) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("T.C. Kimlik No yalnızca rakamlardan oluşmalı: \"%1\".").arg(number);
+    }
+    if (number.size() != 11)
+        return QStringLiteral("T.C. Kimlik No 11 haneli olmalı, %1 haneli: %2.").arg(number.size()).arg(number);
+    if (number.at(0) == QLatin1Char('0'))
+        return QStringLiteral("T.C. Kimlik No 0 ile başlayamaz: %1.").arg(number);
+    int d[11];
+    for (int i = 0; i < 11; ++i)
+        d[i] = number.at(i).unicode() - '0';
+    const int odd = d[0] + d[2] + d[4] + d[6] + d[8];
+    const int even = d[1] + d[3] + d[5] + d[7];
+    const int tenth = ((odd * 7 - even) % 10 + 10) % 10;
+    int sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum += d[i];
+    const int eleventh = sum % 10;
+    if (d[9] != tenth || d[10] != eleventh)
+        return QStringLiteral("T.C. Kimlik No'nun denetim haneleri tutmuyor: %1.").arg(number);
+    return {};
+}
+
+int longestQrText(const QString &text, double width)
+{
+    const int maximumModules = int(std::floor(width / minimumQrModule + 1e-9));
+    const auto fitsIn = [&](int length) {
+        try {
+            return encodeQr(text.left(length)).modules <= maximumModules;
+        } catch (const OrvaError &) {
+            return false; // too long for any code
+        }
+    };
+    // A longer text never needs a smaller code.
+    int low = 0;
+    int high = int(text.size());
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fitsIn(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+QString toText(const QList<PrintProblem> &problems)
+{
+    const auto cell = [](QString text) {
+        text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return text;
+    };
+    QString out = QStringLiteral("Sıra\tAd Soyad\tAlan\tSorun\n");
+    for (const PrintProblem &problem : problems)
+        out += QStringLiteral("%1\t%2\t%3\t%4\n")
+                   .arg(cell(problem.number), cell(problem.name), cell(problem.field), cell(problem.message));
+    return out;
+}
+
+} // namespace PrintCheck

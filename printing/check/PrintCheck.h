@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PreparedReport.h"
+#include "ReportDataset.h"
+
+#include <QList>
+#include <QString>
+
+// What would go wrong on paper, found before anything is printed: the prepared pages are
+// checked against the trainees and the centre's row they were prepared from.
+struct PrintProblem
+{
+    enum class Kind {
+        MissingPhoto, // a photo box and no photo
+        UnreadablePhoto, // photo bytes that are no picture
+        TextOverflow, // a text that runs out of its box, shrunk or not
+        DenseQrCode, // modules too small to scan reliably
+        EmptyQrCode, // a QR box with nothing to encode
+        InvalidIdentityNumber, // T.C. Kimlik No: length, leading 0, check digits
+        DatesOutOfOrder,
+        EmptyDate,
+        EmptyName,
+        EmptyCertificateNumber,
+        DuplicateCertificateNumber,
+        EmptyCentreField, // the centre's name or manager, printed on every document
+    };
+
+    Kind kind;
+    int row = -1; // the trainee table's row; -1 for what concerns every document
+    QString number; // the trainee's SIRA as shown in the table; empty when row is -1
+    QString name; // the trainee's ISIM
+    QString field; // the field (TC, RESIM, …) or, for a text without one, the object's name
+    QString message; // what is wrong, in the operator's words
+};
+
+namespace PrintCheck {
+
+// The smallest QR module that scans reliably from a printed card, millimetres.
+constexpr double minimumQrModule = 0.4;
+
+// Every problem of REPORT, prepared over DATASETS: per printed trainee (each once, however
+// many bands show them), in printing order, after those that concern every document. Only the
+// fields the template prints are checked. Duplicate certificate numbers are counted over the
+// printed rows alone.
+QList<PrintProblem> run(const PreparedReport &report, const ReportDatasets &datasets);
+
+// What is wrong with a T.C. Kimlik No, empty when nothing is: 11 digits, the first not 0, the
+// 10th digit ((d1+d3+d5+d7+d9)×7 − (d2+d4+d6+d8)) mod 10, the 11th (d1+…+d10) mod 10.
+QString identityNumberProblem(const QString &number);
+
+// The longest prefix of TEXT, in characters, whose QR code keeps modules of at least
+// minimumQrModule in a box WIDTH millimetres wide; 0 when not even one character does.
+int longestQrText(const QString &text, double width);
+
+// The problems as tab-separated lines under a header: "Sıra", "Ad Soyad", "Alan", "Sorun".
+QString toText(const QList<PrintProblem> &problems);
+
+} // namespace PrintCheck

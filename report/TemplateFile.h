@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ReportTemplate.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// The ".fr3" template file: XML written by hand or by the program (docs/templates.md).
+namespace TemplateFile {
+
+// The newest version this program reads. Version 2 added shrinking texts.
+constexpr int currentVersion = 2;
+
+// The oldest version that holds everything REPORT uses: files are written in it, so that an
+// older program still reads what it can print as designed and refuses what it cannot.
+int versionFor(const ReportTemplate &report);
+
+// Empties TARGET, then reads PATH into it when the file exists. Returns whether it existed; a
+// missing file is no error. Throws OrvaError naming the file and the line for a file that
+// cannot be read or is not a valid template; TARGET is then left empty.
+bool load(ReportTemplate &target, const QString &path);
+
+// Reads a template from DEVICE; FILENAME names it in error messages.
+ReportTemplate read(QIODevice &device, const QString &fileName);
+ReportTemplate fromXml(const QByteArray &xml, const QString &fileName = QStringLiteral("(bellek)"));
+
+QByteArray toXml(const ReportTemplate &report);
+// Writes atomically: the file is either the old one or the whole new one.
+void save(const ReportTemplate &report, const QString &path);
+
+} // namespace TemplateFile
