@@ -141,6 +141,7 @@ int runRender(const CommandLine::RenderOptions &options)
     const QString mapping = mappingPath(command, options.mapping);
 
     // Every mistake the command line alone shows is reported before any work is done.
+    const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
     if (!out.isEmpty()) {
         if (QFileInfo(out).isDir())
             throw UsageError(QStringLiteral("--out bir klasör, bir PDF dosyası adı olmalı: %1").arg(shown(out)),
@@ -148,7 +149,6 @@ int runRender(const CommandLine::RenderOptions &options)
         if (!QFileInfo(out).absoluteDir().exists())
             throw UsageError(
                 QStringLiteral("--out dosyasının klasörü yok: %1").arg(shown(QFileInfo(out).absolutePath())), command);
-        const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
         for (const QString &input : inputs) {
             if (!input.isEmpty() && identity(input) == identity(out))
                 throw UsageError(QStringLiteral("--out, okunan bir dosyanın üzerine yazardı: %1").arg(shown(out)),
