@@ -11,6 +11,7 @@
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
 #include "PageRenderer.h"
+#include "PdfExport.h"
 #include "PictureCropView.h"
 #include "PictureFile.h"
 #include "PictureFileDialog.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -440,24 +442,36 @@ private Q_SLOTS:
         for (int card = 0; card < 4; ++card)
             QCOMPARE(photos[card], table()->value(ticked[card], Field::RESIM).toByteArray());
 
-        PageRenderer renderer;
+        // The sheet as printed to PDF, read back by poppler, and as drawn on screen.
         const double dpi = 150;
-        const QImage page = renderer.renderImage(prepared.pages.front(), dpi);
         QDir().mkpath(s(ORVA_GRAB_DIR));
-        QVERIFY(page.save(
-            QStringLiteral(ORVA_GRAB_DIR "/folder-import-cards-%1.png").arg(QGuiApplication::platformName())));
+        const QString grab =
+            QStringLiteral(ORVA_GRAB_DIR "/folder-import-cards-%1").arg(QGuiApplication::platformName());
+        PdfExport::save(prepared, grab + s(".pdf"), s("Kimlik Kartı"));
+        QProcess pdftoppm;
+        pdftoppm.start(
+            s("pdftoppm"),
+            {s("-r"), QString::number(dpi), s("-png"), s("-singlefile"), grab + s(".pdf"), grab + s("-pdf")});
+        QVERIFY(pdftoppm.waitForFinished(60000));
+        QCOMPARE(pdftoppm.exitCode(), 0);
+        const QImage printed(grab + s("-pdf.png"));
+        QVERIFY(!printed.isNull());
+        const QImage drawn = PageRenderer().renderImage(prepared.pages.front(), dpi);
+        QVERIFY(drawn.save(grab + s(".png")));
         // Each photo box shows a picture, not an empty frame: light and dark, a face on a wall.
-        for (const QRectF &box : photoBoxes) {
-            const QRect pixels =
-                QRectF(box.topLeft() * dpi / 25.4, box.size() * dpi / 25.4).toRect().adjusted(4, 4, -4, -4);
-            int darkest = 255;
-            int lightest = 0;
-            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-                for (int x = pixels.left(); x <= pixels.right(); ++x) {
-                    darkest = std::min(darkest, qGray(page.pixel(x, y)));
-                    lightest = std::max(lightest, qGray(page.pixel(x, y)));
-                }
-            QVERIFY2(lightest - darkest > 120, qPrintable(QStringLiteral("%1..%2").arg(darkest).arg(lightest)));
+        for (const QImage &page : {printed, drawn}) {
+            for (const QRectF &box : photoBoxes) {
+                const QRect pixels =
+                    QRectF(box.topLeft() * dpi / 25.4, box.size() * dpi / 25.4).toRect().adjusted(4, 4, -4, -4);
+                int darkest = 255;
+                int lightest = 0;
+                for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                        darkest = std::min(darkest, qGray(page.pixel(x, y)));
+                        lightest = std::max(lightest, qGray(page.pixel(x, y)));
+                    }
+                QVERIFY2(lightest - darkest > 120, qPrintable(QStringLiteral("%1..%2").arg(darkest).arg(lightest)));
+            }
         }
         OrvaApp::setProgramFolder({});
     }

@@ -215,6 +215,34 @@ private Q_SLOTS:
         QCOMPARE(overInput.exitCode, 2);
         QVERIFY2(overInput.err.contains(s("--photos-report, kullanılan bir dosyanın üzerine yazardı")),
                  qPrintable(overInput.err));
+        // --check writes no PDF and needs no --out, yet the report still may not replace an input.
+        const QStringList checkOnly = {s("render"),    path(s("kart.fr3")),    path(s("kurs.xlsx")),
+                                       s("--check"),   s("--mapping"),         path(s("ayarlar.ini")),
+                                       s("--account"), path(s("merkez.json")), s("--photos"),
+                                       m_dir.path()};
+        const Run overWorkbook = run(checkOnly + QStringList {s("--photos-report"), path(s("kurs.xlsx"))});
+        QCOMPARE(overWorkbook.exitCode, 2);
+        QVERIFY2(overWorkbook.err.contains(s("--photos-report, kullanılan bir dosyanın üzerine yazardı")),
+                 qPrintable(overWorkbook.err));
+    }
+
+    // The check before printing and the start slot go with the photo folder: the summary is
+    // written, no PDF.
+    void checkWithPhotosWritesTheReportOnly()
+    {
+        const QString folder = path(s("denetim"));
+        QDir().mkpath(folder);
+        QVERIFY(writeFile(folder + s("/10000000002.jpg"), portrait(QSize(1600, 1200), 1.4, {500, 150})));
+        const QString report = path(s("denetim.json"));
+        const Run checked = run({s("render"), path(s("kart.fr3")), path(s("kurs.xlsx")), s("--check"), s("--mapping"),
+                                 path(s("ayarlar.ini")), s("--account"), path(s("merkez.json")), s("--select"), s("2"),
+                                 s("--start-slot"), s("3"), s("--photos"), folder, s("--photos-report"), report});
+        QVERIFY2(checked.exitCode == 0, qPrintable(describe(checked)));
+        QVERIFY2(checked.err.contains(s("1 kursiyer, 1 fotoğraf: sorun bulunmadı.")), qPrintable(describe(checked)));
+        const QJsonArray matches = readJson(report).value(s("matches")).toArray();
+        QCOMPARE(matches.size(), 1);
+        QCOMPARE(matches[0].toObject().value(s("SIRA")).toInt(), 2);
+        QCOMPARE(matches[0].toObject().value(s("faces")).toInt(), 1);
     }
 };
 
