@@ -25,8 +25,9 @@ struct Result
 // name and framed around the face exactly as "Fotoğrafları Yükle" does, cropped and stored as
 // the crop dialog stores a photo. Files are matched against every row, so a name two trainees
 // share fits neither. PROGRESS is called as pictures are read and may throw to stop the work.
-// Throws OrvaError naming the file for a wanted trainee's picture that cannot be read, and
-// naming both when two pictures fit one wanted trainee equally well; nothing is stored then.
+// A wanted trainee's picture that cannot be read, or two pictures that fit one wanted trainee
+// equally well, store nothing: the result's error names the files, and its report says it too.
+// Throws OrvaError when the folder cannot be read.
 Result attach(TraineeTable &table, const QString &folder, const std::function<bool(int row)> &wanted,
               const std::function<void(int done, int total)> &progress);
 

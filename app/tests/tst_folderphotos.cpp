@@ -286,6 +286,10 @@ private Q_SLOTS:
             QDir().mkpath(s(ORVA_GRAB_DIR));
             summary->grab().save(
                 QStringLiteral(ORVA_GRAB_DIR "/fotoyukle_form-%1.png").arg(QGuiApplication::platformName()));
+            // The matches further down, with the notes on no face and on two faces.
+            list->scrollToItem(list->item(4, TFotoYukle_Form::NotesColumn));
+            summary->grab().save(
+                QStringLiteral(ORVA_GRAB_DIR "/fotoyukle_form-notes-%1.png").arg(QGuiApplication::platformName()));
 
             // Two files for Ali Can: ticking one unticks the other.
             aliFirst = entryOf(summary, s("ali_can.jpg"));
