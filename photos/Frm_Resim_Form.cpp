@@ -13,6 +13,8 @@
 #include <QIcon>
 #include <QToolButton>
 
+#include <algorithm>
+
 TResim_Form *Resim_Form = nullptr;
 
 namespace {
@@ -125,8 +127,16 @@ void TResim_Form::setPicture(const QImage &picture, const QRect &selection)
 void TResim_Form::showSelection()
 {
     m_centreOnSelection = false;
-    if (!ImageEnView1->selection().isEmpty())
-        ImageEnView1->centerOn(QRectF(ImageEnView1->selection()).center());
+    const QRectF selection = ImageEnView1->selection();
+    if (selection.isEmpty())
+        return;
+    // A camera picture's frame is larger than the view at 100 %: zoom out until the whole frame
+    // shows, with room around it to grab its edges; a small picture is not enlarged.
+    const QSizeF room = QSizeF(ImageEnView1->viewport()->size()) * 0.9;
+    const double fit = std::min({room.width() / selection.width(), room.height() / selection.height()});
+    if (fit < ImageEnView1->zoom())
+        ImageEnView1->setZoom(fit);
+    ImageEnView1->centerOn(selection.center());
 }
 
 void TResim_Form::showEvent(QShowEvent *event)

@@ -39,7 +39,8 @@ public:
 
     // Shows PICTURE in the view at 100 %, without a selection.
     void setPicture(const QImage &picture);
-    // Shows PICTURE at 100 % with SELECTION proposed, the view centred on it.
+    // Shows PICTURE with SELECTION proposed, the view centred on it: at 100 %, or zoomed out as
+    // far as the whole selection needs to be in view.
     void setPicture(const QImage &picture, const QRect &selection);
 
     // Where save puts the photo: by default the current row of the trainee table. Another

@@ -540,12 +540,15 @@ private Q_SLOTS:
         form->OpenPictureDialog1->setDirectory(path);
         QRect selection;
         QPointF eyesOnViewport;
+        QRectF selectionOnViewport;
         QSize viewport;
         whenModal<PictureFileDialog>(this, [&](PictureFileDialog *dialog) {
             whenModal<TResim_Form>(this, [&](TResim_Form *crop) {
                 selection = crop->ImageEnView1->selection();
                 eyesOnViewport = crop->ImageEnView1->viewportAt(QPointF(canvas.heads[0].centreX, canvas.heads[0].eyeY));
                 viewport = crop->ImageEnView1->viewport()->size();
+                selectionOnViewport = QRectF(crop->ImageEnView1->viewportAt(QRectF(selection).topLeft()),
+                                             crop->ImageEnView1->viewportAt(QRectF(selection).bottomRight()));
                 QDir().mkpath(s(ORVA_GRAB_DIR));
                 crop->grab().save(
                     QStringLiteral(ORVA_GRAB_DIR "/resim_form-face-%1.png").arg(QGuiApplication::platformName()));
@@ -563,9 +566,18 @@ private Q_SLOTS:
         QCOMPARE(CropGeometry::heightForWidth(selection.width()), selection.height());
         QVERIFY(selection.contains(QPoint(int(head.centreX), int(head.crownY + 2))));
         QVERIFY(selection.contains(QPoint(int(head.centreX), int(head.chinY - 2))));
-        // At 100 %, the face is in view.
+        // The camera picture's frame is larger than the view at 100 %: the view zooms out until
+        // the whole frame, and the face in it, is in view.
         QVERIFY2(QRectF(QPointF(), QSizeF(viewport)).contains(eyesOnViewport),
                  qPrintable(QStringLiteral("%1,%2").arg(eyesOnViewport.x()).arg(eyesOnViewport.y())));
+        QVERIFY2(QRectF(QPointF(), QSizeF(viewport)).contains(selectionOnViewport),
+                 qPrintable(QStringLiteral("%1,%2 %3×%4 in %5×%6")
+                                .arg(selectionOnViewport.x())
+                                .arg(selectionOnViewport.y())
+                                .arg(selectionOnViewport.width())
+                                .arg(selectionOnViewport.height())
+                                .arg(viewport.width())
+                                .arg(viewport.height())));
         QVERIFY(!table()->hasPhoto(0));
     }
 };
