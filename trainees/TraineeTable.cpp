@@ -400,6 +400,38 @@ void TraineeTable::setCurrentRow(int row)
     Q_EMIT currentRowChanged(row);
 }
 
+void TraineeTable::setTicks(Ticks ticks)
+{
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        QVariant &slot = m_rows[size_t(row)][SEC];
+        const bool ticked = slot.toBool();
+        bool wanted = ticked;
+        switch (ticks) {
+        case Ticks::All:
+            wanted = true;
+            break;
+        case Ticks::None:
+            wanted = false;
+            break;
+        case Ticks::Invert:
+            wanted = !ticked;
+            break;
+        case Ticks::WithPhoto:
+            wanted = hasPhoto(row);
+            break;
+        }
+        if (slot.isValid() && wanted == ticked)
+            continue;
+        slot = wanted;
+        first = first < 0 ? row : first;
+        last = row;
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first, SEC), index(last, SEC));
+}
+
 void TraineeTable::storePhoto(const QByteArray &jpeg)
 {
     checkRow(m_currentRow, "fotoğraf kaydı");

@@ -143,6 +143,12 @@ public:
 
     // Replaces the photo of the current row with the bytes of a JPEG image.
     void storePhoto(const QByteArray &jpeg);
+    bool hasPhoto(int row) const { return !value(row, RESIM).toByteArray().isEmpty(); }
+
+    // The print ticks (SEC) of the whole table at once: every row, none, each row turned
+    // over, or exactly the rows that have a photo. One change signal covers the rows changed.
+    enum class Ticks { All, None, Invert, WithPhoto };
+    void setTicks(Ticks ticks);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
