@@ -4,6 +4,8 @@
 #include "ColumnMapping.h"
 #include "ConnectionSettings.h"
 #include "DataFiles.h"
+#include "FaceFraming.h"
+#include "FolderPhotoImport.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "Frm_About_Form.h"
@@ -25,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -35,11 +38,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TAna_Form *Ana_Form = nullptr;
 
 namespace {
 
 const QSize clientSize(1021, 615);
+// Command buttons: the size of each (wider only for a caption that needs it) and the gap.
+const QSize commandSize(75, 65);
+constexpr int commandGap = 6;
 
 QFrame *panel(const char *name, QWidget *parent)
 {
@@ -62,20 +70,25 @@ TAna_Form::TAna_Form(QWidget *parent)
     , Panel2(panel("Panel2", this))
     , Panel3(panel("Panel3", this))
     , Edit1(new QLineEdit(Panel1))
-    , Label1(FormControls::label("Label1", QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "), {91, 41}, 8, true, Panel1))
-    , Label2(FormControls::label("Label2", QStringLiteral("AKTAR Butonuna Basarak Seçiniz."), {91, 60}, 8, true, Panel1))
+    , Label1(FormControls::label("Label1", QStringLiteral("Verilerin Bulunduğu Veri Dosyasını "), {91, 41}, 8, true,
+                                 Panel1))
+    , Label2(
+          FormControls::label("Label2", QStringLiteral("AKTAR Butonuna Basarak Seçiniz."), {91, 60}, 8, true, Panel1))
     , Label3(FormControls::label("Label3", QStringLiteral("Eğt. Merkezi :"), {690, 10}, 8, true, Panel1))
     , Label4(FormControls::label("Label4", QStringLiteral("Mesul Müdür :"), {690, 34}, 8, true, Panel1))
     , cxDBLabel1(new QLabel(Panel1))
     , cxDBLabel2(new QLabel(Panel1))
     , JvBitBtn1(commandButton("JvBitBtn1", QStringLiteral("Ayarlar"), QStringLiteral("ayarlar"), {10, 12}))
     , JvBitBtn2(commandButton("JvBitBtn2", QStringLiteral("Aktar"), QStringLiteral("aktar"), {341, 10}))
+    , JvBitBtn8(
+          commandButton("JvBitBtn8", QStringLiteral("Fotoğrafları Yükle"), QStringLiteral("fotograflar"), {422, 10}))
     , JvBitBtn7(commandButton("JvBitBtn7", QStringLiteral("Sertifika Yaz"), QStringLiteral("sertifika"), {422, 10}))
     , JvBitBtn4(commandButton("JvBitBtn4", QStringLiteral("Bilgi"), QStringLiteral("bilgi"), {503, 10}))
     , JvBitBtn5(commandButton("JvBitBtn5", QStringLiteral("Kapat"), QStringLiteral("kapat"), {584, 10}))
     , OpenDialog1(new QFileDialog(this))
     , frxDBDataset1(new TraineeDataset(FDMemTable1, this))
     , frxDBDataset2(new AccountDataset(this))
+    , OpenDialog2(new QFileDialog(this))
     , OpenPictureDialog1(new PictureFileDialog(this))
 {
     setObjectName(QStringLiteral("Ana_Form"));
@@ -97,10 +110,21 @@ TAna_Form::TAna_Form(QWidget *parent)
     panels->addWidget(Panel2, 1);
     panels->addWidget(Panel3);
 
+    // The commands from "Aktar" on stand in a row, "Fotoğrafları Yükle" after the import it
+    // follows; the centre's labels come after the last, each caption above its value, so that
+    // the centre's name keeps the width of the panel's rest.
+    int left = JvBitBtn2->x();
+    for (QToolButton *button : {JvBitBtn2, JvBitBtn8, JvBitBtn7, JvBitBtn4, JvBitBtn5}) {
+        button->move(left, button->y());
+        left += button->width() + commandGap;
+    }
+    const int valueWidth = clientSize.width() - left - 4;
+    Label3->move(left, 8);
+    Label4->move(left, 46);
     cxDBLabel1->setObjectName(QStringLiteral("cxDBLabel1"));
-    cxDBLabel1->setGeometry(774, 8, 250, 17);
+    cxDBLabel1->setGeometry(left, 24, valueWidth, 17);
     cxDBLabel2->setObjectName(QStringLiteral("cxDBLabel2"));
-    cxDBLabel2->setGeometry(774, 32, 121, 17);
+    cxDBLabel2->setGeometry(left, 62, valueWidth, 17);
     connect(DataSource2, &AccountDataSource::rowChanged, this, &TAna_Form::showAccount);
     frxDBDataset2->setProvider([this] { return DataSource2->row(); });
 
@@ -110,7 +134,8 @@ TAna_Form::TAna_Form(QWidget *parent)
 
     setTabOrder(Edit1, JvBitBtn1);
     setTabOrder(JvBitBtn1, JvBitBtn2);
-    setTabOrder(JvBitBtn2, JvBitBtn4);
+    setTabOrder(JvBitBtn2, JvBitBtn8);
+    setTabOrder(JvBitBtn8, JvBitBtn4);
     setTabOrder(JvBitBtn4, JvBitBtn5);
     setTabOrder(JvBitBtn5, JvBitBtn7);
     setTabOrder(JvBitBtn7, cxGrid1->view());
@@ -121,6 +146,9 @@ TAna_Form::TAna_Form(QWidget *parent)
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     connect(JvBitBtn2, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn2Click(); }); });
+    OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
+    connect(JvBitBtn8, &QToolButton::clicked, this,
+            [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn8Click(); }); });
     connect(JvBitBtn4, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this, filesInUse()); }); });
     connect(JvBitBtn5, &QToolButton::clicked, this,
@@ -159,6 +187,9 @@ void TAna_Form::showAccount()
     const AccountRow row = DataSource2->row();
     cxDBLabel1->setText(row.value(QStringLiteral("KURS_ADI")));
     cxDBLabel2->setText(row.value(QStringLiteral("MESUL_MUDUR")));
+    // A name longer than the panel is read in full from its tooltip.
+    cxDBLabel1->setToolTip(cxDBLabel1->text());
+    cxDBLabel2->setToolTip(cxDBLabel2->text());
 }
 
 QString TAna_Form::caption()
@@ -170,14 +201,17 @@ QToolButton *TAna_Form::commandButton(const char *name, const QString &caption, 
 {
     auto *button = new QToolButton(Panel1);
     button->setObjectName(QLatin1String(name));
+    button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9));
     button->setText(caption);
     button->setIcon(SvgPictures::icon(QStringLiteral(":/icons/%1.svg").arg(icon), 32));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 9));
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::StrongFocus);
-    button->setGeometry(QRect(position, QSize(75, 65)));
+    // Wider than the others only when the caption needs it: the style's padding and border
+    // take 8 pixels.
+    const int captionWidth = QFontMetrics(button->font()).horizontalAdvance(caption) + 8 + 2;
+    button->setGeometry(QRect(position, QSize(std::max(commandSize.width(), captionWidth), commandSize.height())));
     return button;
 }
 
@@ -205,6 +239,23 @@ void TAna_Form::JvBitBtn2Click()
     SpreadsheetImport::run(*FDMemTable1, workbook, ColumnMapping::defaultPath(),
                            [this](const QString &path) { Edit1->setText(QDir::toNativeSeparators(path)); });
     MessageBoxes::information(this, SpreadsheetImport::successMessage());
+}
+
+void TAna_Form::JvBitBtn8Click()
+{
+    if (FDMemTable1->rowCount() == 0) {
+        MessageBoxes::information(this,
+                                  QStringLiteral("Fotoğraflar kursiyer satırlarına eşleştirilir: önce kursiyerleri "
+                                                 "\"Aktar\" ile aktarınız."));
+        return;
+    }
+    OpenDialog2->setWindowTitle(QStringLiteral("Fotoğraf Klasörü Seçimi"));
+    OpenDialog2->setFileMode(QFileDialog::Directory);
+    OpenDialog2->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog2->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    if (OpenDialog2->exec() != QDialog::Accepted || OpenDialog2->selectedFiles().isEmpty())
+        return;
+    FolderPhotoImport::run(FDMemTable1, OpenDialog2->selectedFiles().constFirst(), this);
 }
 
 void TAna_Form::JvBitBtn5Click()
@@ -244,7 +295,7 @@ void TAna_Form::cxGrid1DBTableView1CellDblClick()
     // Read before the crop dialog exists: a file that is no picture ends here with its name.
     const QImage picture = PictureFile::load(OpenPictureDialog1->selectedFiles().constFirst());
     auto *dialog = new TResim_Form(FDMemTable1, this);
-    dialog->setPicture(picture);
+    dialog->setPicture(picture, FaceFraming::propose(picture).frame);
     dialog->exec();
 }
 

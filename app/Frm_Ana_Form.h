@@ -59,6 +59,7 @@ public:
     QLabel *const cxDBLabel2; // MESUL_MUDUR
     QToolButton *const JvBitBtn1; // Ayarlar
     QToolButton *const JvBitBtn2; // Aktar
+    QToolButton *const JvBitBtn8; // Fotoğrafları Yükle
     QToolButton *const JvBitBtn7; // Sertifika Yaz
     QToolButton *const JvBitBtn4; // Bilgi
     QToolButton *const JvBitBtn5; // Kapat
@@ -75,6 +76,12 @@ public:
     TraineeDataset *const frxDBDataset1;
     AccountDataset *const frxDBDataset2;
     QList<const ReportDataset *> reportDatasets() const;
+
+    // Fotoğrafları Yükle: asks for a folder of photos, matches its pictures to the trainee rows,
+    // frames each around its face and shows the summary, from which the chosen photos are stored.
+    void JvBitBtn8Click();
+    // The folder dialog of "Fotoğrafları Yükle"; it keeps the folder chosen last.
+    QFileDialog *const OpenDialog2;
 
     // Sertifika Yaz: the certificate form chooser, modal.
     void JvBitBtn7Click();
@@ -97,9 +104,9 @@ public:
 
     // The picture dialog of the photo step, with a preview of the picture under the cursor.
     PictureFileDialog *const OpenPictureDialog1;
-    // A double-click on a grid row: asks for a picture and opens the crop dialog, which
-    // stores the cropped photo in that row. A file that is not a readable picture is named in
-    // an error box and no crop dialog opens.
+    // A double-click on a grid row: asks for a picture and opens the crop dialog, its
+    // selection proposed around the face, which stores the cropped photo in that row. A file
+    // that is not a readable picture is named in an error box and no crop dialog opens.
     void cxGrid1DBTableView1CellDblClick();
 
 protected:

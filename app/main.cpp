@@ -1,4 +1,5 @@
 #include "Frm_Tasarim_Form.h"
+#include "HeapPages.h"
 #include "OrvaApp.h"
 #include "QtTranslation.h"
 #include "StartupSequence.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    preferHugeHeapPages(); // an import of many rows faults far fewer pages
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("OrvaKimlik"));

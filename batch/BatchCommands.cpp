@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -115,6 +116,14 @@ AccountRow readAccount(const CommandLine::AccountSource &source)
     return database.ADOQuery1->currentRow();
 }
 
+// The photo summary, written whole or not at all.
+void writeReport(const QString &path, const QByteArray &json)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        throw OrvaError(QStringLiteral("Fotoğraf raporu yazılamadı: %1 (%2)").arg(shown(path), file.errorString()));
+}
+
 QString summaryOf(const QStringList &items, int shownAtMost)
 {
     QStringList listed = items.mid(0, shownAtMost);
@@ -132,6 +141,7 @@ int runRender(const CommandLine::RenderOptions &options)
     const QString mapping = mappingPath(command, options.mapping);
 
     // Every mistake the command line alone shows is reported before any work is done.
+    const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
     if (!out.isEmpty()) {
         if (QFileInfo(out).isDir())
             throw UsageError(QStringLiteral("--out bir klasör, bir PDF dosyası adı olmalı: %1").arg(shown(out)),
@@ -139,7 +149,6 @@ int runRender(const CommandLine::RenderOptions &options)
         if (!QFileInfo(out).absoluteDir().exists())
             throw UsageError(
                 QStringLiteral("--out dosyasının klasörü yok: %1").arg(shown(QFileInfo(out).absolutePath())), command);
-        const QStringList inputs = {templatePath, options.workbook, mapping, options.account.file};
         for (const QString &input : inputs) {
             if (!input.isEmpty() && identity(input) == identity(out))
                 throw UsageError(QStringLiteral("--out, okunan bir dosyanın üzerine yazardı: %1").arg(shown(out)),
@@ -148,6 +157,19 @@ int runRender(const CommandLine::RenderOptions &options)
     }
     if (!options.photos.isEmpty() && !QFileInfo(options.photos).isDir())
         throw UsageError(QStringLiteral("Fotoğraf klasörü bulunamadı: %1").arg(shown(options.photos)), command);
+    if (!options.photosReport.isEmpty()) {
+        const QString photosReport = absolute(options.photosReport);
+        if (QFileInfo(photosReport).isDir() || !QFileInfo(photosReport).absoluteDir().exists())
+            throw UsageError(
+                QStringLiteral("--photos-report yazılabilecek bir dosya adı olmalı: %1").arg(shown(photosReport)),
+                command);
+        for (const QString &other : inputs + QStringList {out}) {
+            if (!other.isEmpty() && identity(other) == identity(photosReport))
+                throw UsageError(QStringLiteral("--photos-report, kullanılan bir dosyanın üzerine yazardı: %1")
+                                     .arg(shown(photosReport)),
+                                 command);
+        }
+    }
 
     if (!QFileInfo::exists(templatePath))
         throw OrvaError(QStringLiteral("Şablon dosyası bulunamadı: %1").arg(shown(templatePath)));
@@ -189,7 +211,19 @@ int runRender(const CommandLine::RenderOptions &options)
 
     QString photoNote;
     if (!options.photos.isEmpty()) {
-        const PhotoFolder::Result photos = PhotoFolder::attach(table, absolute(options.photos), isTicked);
+        const PhotoFolder::Result photos =
+            PhotoFolder::attach(table, absolute(options.photos), isTicked, [&progress](int done, int total) {
+                progress.step(QStringLiteral("Fotoğraflar"), done, total);
+            });
+        progress.clear();
+        if (!options.photosReport.isEmpty())
+            writeReport(absolute(options.photosReport), photos.report);
+        if (!photos.error.isEmpty())
+            throw OrvaError(QStringLiteral("%1\nPDF yazılmadı.").arg(photos.error));
+        for (const QString &warning : photos.warnings.mid(0, 20))
+            report(QStringLiteral("uyarı: %1").arg(warning));
+        if (photos.warnings.size() > 20)
+            report(QStringLiteral("uyarı: ve %1 uyarı daha").arg(photos.warnings.size() - 20));
         if (!photos.withoutPhoto.isEmpty())
             report(QStringLiteral("uyarı: %1 klasöründe fotoğrafı olmayan kursiyerler: %2")
                        .arg(shown(options.photos), summaryOf(photos.withoutPhoto, 10)));
@@ -234,6 +268,15 @@ int runRender(const CommandLine::RenderOptions &options)
 }
 
 } // namespace
+
+bool needsGui(const QStringList &arguments)
+{
+    try {
+        return CommandLine::parse(arguments).action == CommandLine::Invocation::Action::Render;
+    } catch (const UsageError &) {
+        return false;
+    }
+}
 
 int run(const QStringList &arguments)
 {

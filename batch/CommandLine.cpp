@@ -34,8 +34,8 @@ QString renderHelp()
 {
     return QStringLiteral(
         "Kullanım: orvakimlik-batch render ŞABLON ÇALIŞMA_KİTABI --out DOSYA.pdf\n"
-        "                               [--mapping DOSYA] [--select all|N,M,…] [--photos KLASÖR]\n"
-        "                               [--start-slot N] [--check]\n"
+        "                               [--mapping DOSYA] [--select all|N,M,…] [--photos KLASÖR\n"
+        "                               [--photos-report DOSYA.json]] [--start-slot N] [--check]\n"
         "                               (--account DOSYA.json | --user AD)\n"
         "\n"
         "Çalışma kitabını \"Aktar\" gibi aktarır, seçilen kursiyerleri işaretler (SEC), fotoğrafları\n"
@@ -54,8 +54,15 @@ QString renderHelp()
         "  --mapping DOSYA        sütun ayar dosyası (verilmezse program klasöründeki ColoumSettings.ini)\n"
         "  --select all|N,M,…     yazdırılacak kursiyerler, SIRA numaralarıyla; aralık da olur: 1,3,5-8\n"
         "                         (verilmezse hepsi)\n"
-        "  --photos KLASÖR        adı (uzantısız) bir kursiyerin TC numarası olan resim, seçilen o\n"
-        "                         kursiyerin fotoğrafı olur (kırpılmadan, JPEG kalite 90)\n"
+        "  --photos KLASÖR        klasördeki resimler \"Fotoğrafları Yükle\" gibi seçilen kursiyerlere\n"
+        "                         eşleştirilir: adında kursiyerin T.C. Kimlik No'su ya da adı soyadı\n"
+        "                         geçen resim (büyük/küçük harf, Türkçe harfler, boşluk, _ ve - fark\n"
+        "                         etmez); yüz bulunur, 15 : 19 vesikalık çerçeveyle kırpılır, JPEG\n"
+        "                         kalite 90 saklanır. Okunamayan bir resim ya da bir kursiyere eşit\n"
+        "                         uyan iki resim işi durdurur\n"
+        "  --photos-report DOSYA.json\n"
+        "                         fotoğraf özetini JSON olarak yazar: eşleşmeler (çerçeve, notlar),\n"
+        "                         sorunlu dosyalar, fotoğrafsız kalan kursiyerler\n"
         "  --start-slot N         bir sayfada birkaç kart basan şablonda ilk sayfaya N. yerden başlar,\n"
         "                         üstteki N-1 yer boş kalır (yarısı kullanılmış kart sayfası için)\n"
         "  --check                yalnızca denetler: sorunları sekmeyle ayrılmış satırlar olarak\n"
@@ -256,7 +263,8 @@ Invocation parse(const QStringList &arguments)
 
     const Parsed parsed = parseArguments(first, rest,
                                          {QStringLiteral("out"), QStringLiteral("mapping"), QStringLiteral("select"),
-                                          QStringLiteral("photos"), QStringLiteral("account"), QStringLiteral("user"),
+                                          QStringLiteral("photos"), QStringLiteral("photos-report"),
+                                          QStringLiteral("account"), QStringLiteral("user"),
                                           QStringLiteral("start-slot")},
                                          {QStringLiteral("check")});
     expectPositionals(first, parsed.positionals, {QStringLiteral("ŞABLON"), QStringLiteral("ÇALIŞMA_KİTABI")});
@@ -267,6 +275,9 @@ Invocation parse(const QStringList &arguments)
     render.out = parsed.options.value(QStringLiteral("out"));
     render.mapping = parsed.options.value(QStringLiteral("mapping"));
     render.photos = parsed.options.value(QStringLiteral("photos"));
+    render.photosReport = parsed.options.value(QStringLiteral("photos-report"));
+    if (!render.photosReport.isEmpty() && render.photos.isEmpty())
+        throw UsageError(QStringLiteral("--photos-report yalnız --photos KLASÖR ile birlikte verilebilir."), first);
     render.account.file = parsed.options.value(QStringLiteral("account"));
     render.account.user = parsed.options.value(QStringLiteral("user"));
     render.check = parsed.flags.contains(QStringLiteral("check"));

@@ -66,6 +66,7 @@ struct RenderOptions
     QString mapping; // empty: ColoumSettings.ini in the program folder
     Selection selection;
     QString photos; // empty: no photos attached
+    QString photosReport; // --photos-report FILE.json: the photo summary; empty: none
     AccountSource account;
     bool check = false; // --check: list what would go wrong, exit 3 if anything, no PDF then
     int startSlot = 1; // --start-slot: the first sheet's slot where printing starts

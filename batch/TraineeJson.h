@@ -12,7 +12,8 @@ namespace TraineeJson {
 // their names in table order: SIRA a number, SEC true/false, RESIM the photo's byte count,
 // dates YYYY-MM-DD, texts as strings, an empty field null.
 QByteArray write(const TraineeTable &table);
-// The same handed to SINK piece by piece, for a table too long to hold twice.
+// The same handed to SINK piece by piece, for a table too long to hold twice. A piece lasts
+// only as long as the call: the sink copies what it keeps.
 void write(const TraineeTable &table, const std::function<void(const QByteArray &)> &sink);
 
 } // namespace TraineeJson

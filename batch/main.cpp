@@ -1,7 +1,10 @@
 #include "BatchCommands.h"
 #include "Fonts.h"
+#include "HeapPages.h"
 
 #include <QGuiApplication>
+
+#include <memory>
 
 namespace {
 
@@ -13,19 +16,28 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 int main(int argc, char *argv[])
 {
+    preferHugeHeapPages(); // an import of many rows faults far fewer pages
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    // Never a window, so never a display: the same on a server as on a desktop. Qt is given
-    // the program name only, so that no argument is taken for one of its own options.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt is given the program name only, so that no argument is taken for one of its own
+    // options. Only printing needs fonts and a paint platform; the import, the help and the
+    // version start without them, which is most of their running time on a short workbook.
     int qtArgc = 1;
     const QtMessageHandler standard = qInstallMessageHandler(quiet);
-    QGuiApplication app(qtArgc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (BatchCommands::needsGui(arguments)) {
+        // Never a window, so never a display: the same on a server as on a desktop.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(qtArgc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(qtArgc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("orvakimlik-batch"));
-    Fonts::registerWindowFonts();
+    if (qobject_cast<QGuiApplication *>(app.get()))
+        Fonts::registerWindowFonts();
     qInstallMessageHandler(standard);
     return BatchCommands::run(arguments);
 }

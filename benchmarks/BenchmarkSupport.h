@@ -2,9 +2,12 @@
 
 // What every benchmark program shares: its main, and reading the process's peak memory.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,31 @@ inline double peakMegabytes()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+inline QByteArray jpeg(const QImage &image, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+// A photo as the crop dialog stores it: 300 × 380 px, different for every trainee.
+inline QByteArray traineePhoto(int index)
+{
+    QImage image(300, 380, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((index * 37) % 360, 40, 235));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv((index * 53) % 360, 160, 120));
+    painter.drawEllipse(QRect(90, 50 + index % 20, 120, 140));
+    painter.drawRoundedRect(QRect(40, 210, 220, 200), 70, 70);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, 300, 40), Qt::AlignCenter, QString::number(index));
+    painter.end();
+    return jpeg(image);
 }
 
 // Runs the registered benchmarks inside an APPLICATION (QGuiApplication or QApplication), on

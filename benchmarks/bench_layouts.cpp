@@ -10,11 +10,9 @@
 #include "TemplateFile.h"
 #include "TraineeTable.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -28,22 +26,6 @@ QString layoutFile(Layout layout)
     return QStringLiteral(ORVA_PROGRAM_DIR "/") + StandardLayouts::fileName(layout);
 }
 
-QByteArray photo(int index)
-{
-    QImage image(300, 380, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 40, 235));
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromHsv((index * 53) % 360, 160, 120));
-    painter.drawEllipse(QRect(90, 50 + index % 20, 120, 140));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
 struct Course
 {
     TraineeTable table;
@@ -55,7 +37,7 @@ struct Course
         for (int i = 0; i < count; ++i)
             table.appendRow({{Field::SIRA, i + 1},
                              {Field::SEC, true},
-                             {Field::RESIM, photo(i)},
+                             {Field::RESIM, traineePhoto(i)},
                              {Field::TC, QString::number(10000000000LL + i)},
                              {Field::ISIM, QStringLiteral("KURSİYER ÖĞRENCİ %1").arg(i)},
                              {Field::SERTIFIKANO, QStringLiteral("34-2020-%1").arg(i, 5, 10, QLatin1Char('0'))},

@@ -8,44 +8,12 @@
 #include "TemplateFile.h"
 #include "TraineeTable.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
 using Field = TraineeTable::Field;
-
-QByteArray photo(int index)
-{
-    QImage image(300, 380, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 40, 235));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
-// A valid identity number from a running number.
-QString identityNumber(int index)
-{
-    const QString first9 = QStringLiteral("%1").arg(100000000 + index);
-    int d[11];
-    for (int i = 0; i < 9; ++i)
-        d[i] = first9.at(i).unicode() - '0';
-    d[9] = (((d[0] + d[2] + d[4] + d[6] + d[8]) * 7 - (d[1] + d[3] + d[5] + d[7])) % 10 + 10) % 10;
-    d[10] = 0;
-    for (int i = 0; i < 10; ++i)
-        d[10] += d[i];
-    d[10] %= 10;
-    QString out;
-    for (int digit : d)
-        out += QChar(u'0' + digit);
-    return out;
-}
 
 struct Fixture
 {
@@ -73,14 +41,14 @@ struct Fixture
             return;
         rows = count;
         table.reset();
-        const QList<QByteArray> photos = {photo(1), photo(2), photo(3)};
+        const QList<QByteArray> photos = {traineePhoto(1), traineePhoto(2), traineePhoto(3)};
         for (int i = 0; i < count; ++i) {
             const bool longOne = i % 10 == 0;
             table.appendRow(
                 {{Field::SIRA, i + 1},
                  {Field::SEC, true},
                  {Field::RESIM, i % 50 == 0 ? QVariant() : QVariant(photos[i % 3])},
-                 {Field::TC, identityNumber(i)},
+                 {Field::TC, PrintCheck::withCheckDigits(QString::number(100000000 + i))},
                  {Field::ISIM,
                   longOne ? QStringLiteral("ABDURRAHMANOĞLU KARAKOYUNLU %1").arg(i % 100)
                           : QStringLiteral("KURSİYER ÖĞRENCİ %1").arg(i)},

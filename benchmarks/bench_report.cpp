@@ -9,7 +9,6 @@
 #include "ReportEngine.h"
 #include "TraineeTable.h"
 
-#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,30 +19,6 @@
 namespace {
 
 using Field = TraineeTable::Field;
-
-QByteArray jpeg(const QImage &image, int quality = 90)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
-}
-
-// A photo as the crop dialog stores it: 300 × 380 px, different for every trainee.
-QByteArray photo(int index)
-{
-    QImage image(300, 380, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((index * 37) % 360, 40, 235));
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromHsv((index * 53) % 360, 160, 120));
-    painter.drawEllipse(QRect(90, 50 + index % 20, 120, 140));
-    painter.drawRoundedRect(QRect(40, 210, 220, 200), 70, 70);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, 300, 40), Qt::AlignCenter, QString::number(index));
-    return jpeg(image);
-}
 
 QImage background()
 {
@@ -79,7 +54,7 @@ struct Fixture
         for (int i = 0; i < count; ++i) {
             table.appendRow({{Field::SIRA, i + 1},
                              {Field::SEC, true},
-                             {Field::RESIM, photo(i)},
+                             {Field::RESIM, traineePhoto(i)},
                              {Field::TC, QStringLiteral("%1").arg(10000000000LL + i)},
                              {Field::ISIM, QStringLiteral("KURSİYER ÖĞRENCİ %1").arg(i)},
                              {Field::SERTIFIKANO, QStringLiteral("2020-34-%1").arg(i, 5, 10, QLatin1Char('0'))},

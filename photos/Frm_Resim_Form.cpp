@@ -6,12 +6,14 @@
 #include "PhotoCrop.h"
 #include "PictureCropView.h"
 #include "StretchedImage.h"
-#include "TraineeTable.h"
 #include "SvgPictures.h"
+#include "TraineeTable.h"
 
 #include <QFrame>
 #include <QIcon>
 #include <QToolButton>
+
+#include <algorithm>
 
 TResim_Form *Resim_Form = nullptr;
 
@@ -113,6 +115,38 @@ void TResim_Form::setPicture(const QImage &picture)
     ImageEnView1->setPicture(picture);
 }
 
+void TResim_Form::setPicture(const QImage &picture, const QRect &selection)
+{
+    ImageEnView1->setPicture(picture);
+    ImageEnView1->setSelection(selection);
+    m_centreOnSelection = true;
+    if (isVisible())
+        showSelection();
+}
+
+void TResim_Form::showSelection()
+{
+    m_centreOnSelection = false;
+    const QRectF selection = ImageEnView1->selection();
+    if (selection.isEmpty())
+        return;
+    // A camera picture's frame is larger than the view at 100 %: zoom out until the whole frame
+    // shows, with room around it to grab its edges; a small picture is not enlarged.
+    const QSizeF room = QSizeF(ImageEnView1->viewport()->size()) * 0.9;
+    const double fit = std::min({room.width() / selection.width(), room.height() / selection.height()});
+    if (fit < ImageEnView1->zoom())
+        ImageEnView1->setZoom(fit);
+    ImageEnView1->centerOn(selection.center());
+}
+
+void TResim_Form::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The view knows its own size only once shown.
+    if (m_centreOnSelection)
+        showSelection();
+}
+
 void TResim_Form::JvBitBtn5Click()
 {
     Image2->setImage(
@@ -125,7 +159,10 @@ void TResim_Form::JvBitBtn3Click()
     if (Image2->image().isNull())
         throw OrvaError(nothingToSaveMessage());
     const QByteArray jpeg = PhotoCrop::encodeJpeg(Image2->image());
-    m_table->storePhoto(jpeg);
+    if (m_saveTarget)
+        m_saveTarget(Image2->image(), jpeg);
+    else
+        m_table->storePhoto(jpeg);
     close();
 }
 

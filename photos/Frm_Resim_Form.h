@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QFrame;
 class QToolButton;
 class PictureCropView;
@@ -37,6 +39,14 @@ public:
 
     // Shows PICTURE in the view at 100 %, without a selection.
     void setPicture(const QImage &picture);
+    // Shows PICTURE with SELECTION proposed, the view centred on it: at 100 %, or zoomed out as
+    // far as the whole selection needs to be in view.
+    void setPicture(const QImage &picture, const QRect &selection);
+
+    // Where save puts the photo: by default the current row of the trainee table. Another
+    // target (a summary that stores later) receives the cropped photo and its JPEG bytes.
+    using SaveTarget = std::function<void(const QImage &photo, const QByteArray &jpeg)>;
+    void setSaveTarget(SaveTarget target) { m_saveTarget = std::move(target); }
 
     // Crop: the selection of the full-resolution picture into the preview, replacing it.
     void JvBitBtn5Click();
@@ -46,11 +56,17 @@ public:
     // Close without storing anything.
     void JvBitBtn4Click();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void FormCreate();
+    void showSelection();
     QToolButton *iconButton(const char *name, const QString &icon, const QString &tip, int left);
 
     TraineeTable *m_table;
+    SaveTarget m_saveTarget;
+    bool m_centreOnSelection = false;
 };
 
 // The open crop dialog; null when none is open.

@@ -53,4 +53,11 @@ void save(const QString &printer, QPointF offset)
     settings.setValue(key(printer, "Vertical"), offset.y());
 }
 
+QPointF onPage(QPointF offset, QSizeF pageSize)
+{
+    if (pageSize.width() <= pageSize.height())
+        return offset;
+    return QPointF(-offset.y(), offset.x());
+}
+
 } // namespace PrinterOffsets

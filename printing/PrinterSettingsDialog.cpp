@@ -39,7 +39,7 @@ PrinterSettingsDialog::PrinterSettingsDialog(QSizeF sheet, QWidget *parent)
     , horizontalOffset(offsetBox("horizontalOffset", this))
     , verticalOffset(offsetBox("verticalOffset", this))
     , calibrationButton(new QPushButton(QStringLiteral("Kalibrasyon Sayfası Yazdır"), this))
-    , m_sheet(sheet)
+    , m_sheet(sheet.width() > sheet.height() ? sheet.transposed() : sheet)
 {
     setObjectName(QStringLiteral("PrinterSettingsDialog"));
     setWindowTitle(QStringLiteral("Yazıcı Ayarları"));
@@ -54,7 +54,8 @@ PrinterSettingsDialog::PrinterSettingsDialog(QSizeF sheet, QWidget *parent)
     calibrationButton->setObjectName(QStringLiteral("calibrationButton"));
 
     auto *hint =
-        new QLabel(QStringLiteral("Baskıyı bu yazıcıda kaydırır: artı değer sağa ve aşağı, eksi değer sola ve yukarı.\n"
+        new QLabel(QStringLiteral("Baskıyı bu yazıcıda kaydırır: artı değer sağa ve aşağı, eksi değer sola ve yukarı, "
+                                  "kâğıt dik tutulduğunda (yatay sayfalarda da).\n"
                                   "Yalnızca yazıcıya gönderilen sayfalara uygulanır; önizleme ve PDF değişmez."),
                    this);
     hint->setObjectName(QStringLiteral("offsetHint"));

@@ -16,7 +16,8 @@ class PrinterSettingsDialog : public QDialog
     Q_OBJECT
 
 public:
-    // SHEET is the size of the report's first page, which the calibration page takes.
+    // SHEET is the size of the report's first page: the calibration page prints on that paper,
+    // upright, the way the offsets are read whatever the orientation of the pages.
     explicit PrinterSettingsDialog(QSizeF sheet, QWidget *parent = nullptr);
 
     QString printerName() const;

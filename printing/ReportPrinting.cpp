@@ -3,6 +3,7 @@
 #include "OrvaError.h"
 #include "PageRenderer.h"
 #include "PdfExport.h"
+#include "PrinterOffsets.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -37,7 +38,7 @@ void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
             throw OrvaError(QStringLiteral("Yazıcıya yeni sayfa gönderilemedi: %1.").arg(printer.printerName()));
         }
         painter.save();
-        painter.translate(offset * printer.resolution() / 25.4);
+        painter.translate(PrinterOffsets::onPage(offset, page.size) * printer.resolution() / 25.4);
         renderer.paint(painter, page, printer.resolution());
         painter.restore();
     }

@@ -10,8 +10,9 @@ namespace ReportPrinting {
 
 // Prints the pages the printer's range selects (all of them unless the user chose a range),
 // each on a sheet of its own size, through the same renderer as the preview and the PDF,
-// moved by OFFSET (millimetres, right and down) to make up for the printer's shift. Throws
-// OrvaError naming the printer when it cannot start.
+// moved by OFFSET to make up for the printer's shift: millimetres right and down on the sheet
+// held upright, turned with a landscape page (PrinterOffsets::onPage). Throws OrvaError naming
+// the printer when it cannot start.
 void print(QPrinter &printer, const PreparedReport &report, QPointF offset = {});
 
 } // namespace ReportPrinting

@@ -34,8 +34,18 @@ struct TextParagraph
     QList<TextRun> runs; // cover the text in order
 };
 
-// Whether a text stays inside its box; measured when preparing only for texts that may shrink.
+// Whether a text stays inside its box. Preparing measures every text, as it will print; only
+// items made elsewhere (the designer's page, by hand) are left unmeasured.
 enum class TextFit : unsigned char { Unmeasured, Fits, Overflows };
+
+// How much room a laid-out text takes, in millimetres.
+struct TextExtent
+{
+    double width = 0.0; // the widest line
+    double height = 0.0; // from the box's top edge (top inset included) to the last line's bottom
+    double baseline = 0.0; // from the box's top edge to the last line's baseline
+    int lines = 0;
+};
 
 // Plain and rich text alike: paragraphs laid out one under the other inside the box.
 struct TextItem
@@ -48,6 +58,7 @@ struct TextItem
     QList<TextParagraph> paragraphs;
     double fontScale = 1.0; // below 1 when the text was shrunk to fit its box
     TextFit fit = TextFit::Unmeasured;
+    TextExtent overflow; // when the text overflows: the room it takes at the size it prints
     QStringList fields; // the data fields it shows, "frxDBDataset1.TC"
 
     QString plainText() const;

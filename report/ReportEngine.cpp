@@ -25,6 +25,17 @@ struct CompiledObject
     std::vector<BracketText> texts; // text: one; rich text: one per span
     std::optional<Expression> expression; // QR text or picture field
     QStringList fields; // what it reads, shared by every item it prepares
+
+    // The last text it prepared and how that fitted: the same words in the same box fit the
+    // same way, and most texts repeat on every card (the centre, the dates).
+    struct LastFit
+    {
+        QStringList pieces; // the merged text, or each span's
+        double fontScale = 1.0;
+        TextFit fit = TextFit::Unmeasured;
+        TextExtent overflow;
+    };
+    std::optional<LastFit> lastFit;
 };
 
 struct CompiledBand
@@ -84,8 +95,31 @@ CompiledBand compileBand(const DataBand &band, const DataContext &context)
     return compiled;
 }
 
-// A plain text's item: one paragraph per line, so that every line keeps the object's
-// alignment. A text that may shrink is fitted here, once, for every device.
+// Fits ITEM into its box as SHRINK allows, or measures whether it fits as designed: once, here,
+// for every device and for the check before printing.
+void fitText(TextItem &item, const ShrinkToFit &shrink)
+{
+    if (shrink.enabled)
+        TextLayout::shrinkToFit(item, shrink.minimumScale);
+    else
+        TextLayout::measureFit(item);
+}
+
+// Fits ITEM, made of PIECES, unless COMPILED fitted the same pieces last time.
+void fitText(CompiledObject &compiled, TextItem &item, QStringList pieces, const ShrinkToFit &shrink)
+{
+    if (compiled.lastFit && compiled.lastFit->pieces == pieces) {
+        item.fontScale = compiled.lastFit->fontScale;
+        item.fit = compiled.lastFit->fit;
+        item.overflow = compiled.lastFit->overflow;
+        return;
+    }
+    fitText(item, shrink);
+    compiled.lastFit = CompiledObject::LastFit {std::move(pieces), item.fontScale, item.fit, item.overflow};
+}
+
+// A plain text's item, not yet fitted: one paragraph per line, so that every line keeps the
+// object's alignment.
 TextItem textItem(const ReportObject &object, const TextObject &text, QRectF box, const QString &merged)
 {
     TextItem item;
@@ -101,12 +135,10 @@ TextItem textItem(const ReportObject &object, const TextObject &text, QRectF box
         paragraph.runs.append({0, int(line.size()), text.font});
         item.paragraphs.append(paragraph);
     }
-    if (text.shrink.enabled)
-        TextLayout::shrinkToFit(item, text.shrink.minimumScale);
     return item;
 }
 
-// A rich text's item, each span's text given by SPANTEXT in order.
+// A rich text's item, not yet fitted, each span's text given by SPANTEXT in order.
 template<typename SpanText>
 TextItem richItem(const ReportObject &object, const RichTextObject &rich, QRectF box, SpanText spanText)
 {
@@ -125,23 +157,28 @@ TextItem richItem(const ReportObject &object, const RichTextObject &rich, QRectF
         }
         item.paragraphs.append(paragraph);
     }
-    if (rich.shrink.enabled)
-        TextLayout::shrinkToFit(item, rich.shrink.minimumScale);
     return item;
 }
 
-PageItem prepareObject(const CompiledObject &compiled, QPointF origin, const DataContext &context)
+PageItem prepareObject(CompiledObject &compiled, QPointF origin, const DataContext &context)
 {
     const ReportObject &object = *compiled.object;
     const QRectF box = object.box.translated(origin);
     if (const auto *text = std::get_if<TextObject>(&object.content)) {
-        TextItem item = textItem(object, *text, box, compiled.texts.front().evaluate(context, text->dateFormat));
+        const QString merged = compiled.texts.front().evaluate(context, text->dateFormat);
+        TextItem item = textItem(object, *text, box, merged);
+        fitText(compiled, item, {merged}, text->shrink);
         item.fields = compiled.fields;
         return item;
     }
     if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
         auto span = compiled.texts.begin();
-        TextItem item = richItem(object, *rich, box, [&](const RichSpan &) { return (span++)->evaluate(context); });
+        QStringList pieces;
+        TextItem item = richItem(object, *rich, box, [&](const RichSpan &) {
+            pieces.append((span++)->evaluate(context));
+            return pieces.back();
+        });
+        fitText(compiled, item, std::move(pieces), rich->shrink);
         item.fields = compiled.fields;
         return item;
     }
@@ -224,7 +261,7 @@ PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datas
         prepared.pages.push_back({page.settings.pageSize(), {}, {}});
         double used = 0.0;
 
-        for (const CompiledBand &band : bands) {
+        for (CompiledBand &band : bands) {
             const int rows = band.dataset ? band.dataset->rowCount() : 1;
             for (int row = 0; row < rows; ++row) {
                 if (band.dataset)
@@ -248,7 +285,7 @@ PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datas
                 PreparedPage &target = prepared.pages.back();
                 target.bands.push_back({band.band->name, band.dataset ? band.dataset->name() : QString(),
                                         band.dataset ? row : -1, int(target.items.size()), int(band.objects.size())});
-                for (const CompiledObject &object : band.objects) {
+                for (CompiledObject &object : band.objects) {
                     try {
                         target.items.push_back(prepareObject(object, origin, context));
                     } catch (const OrvaError &error) {
@@ -291,10 +328,17 @@ PreparedPage designPage(const ReportPage &page)
         const QPointF origin(left, tops[b]);
         for (const ReportObject &object : page.bands[b].objects) {
             const QRectF box = object.box.translated(origin);
+            // A text that may shrink shows at the size it would print.
             if (const auto *text = std::get_if<TextObject>(&object.content)) {
-                prepared.items.push_back(textItem(object, *text, box, text->text));
+                TextItem item = textItem(object, *text, box, text->text);
+                if (text->shrink.enabled)
+                    fitText(item, text->shrink);
+                prepared.items.push_back(item);
             } else if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
-                prepared.items.push_back(richItem(object, *rich, box, [](const RichSpan &span) { return span.text; }));
+                TextItem item = richItem(object, *rich, box, [](const RichSpan &span) { return span.text; });
+                if (rich->shrink.enabled)
+                    fitText(item, rich->shrink);
+                prepared.items.push_back(item);
             } else if (const auto *picture = std::get_if<PictureObject>(&object.content)) {
                 ImageItem item;
                 item.objectName = object.name;

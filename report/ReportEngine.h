@@ -21,7 +21,8 @@ int slotsPerPage(const ReportTemplate &report);
 // Merges the datasets' current data into pages. Each data band prints once per row of its
 // dataset that passes its filter, bands stacked down the printable area; a band that does not
 // fit in the height left starts a new page. A report always has at least one page: an empty
-// template gives one blank A4 sheet. Texts that may shrink are fitted into their boxes. Throws
+// template gives one blank A4 sheet. Every text is measured, as it prints, and those that may
+// shrink are fitted into their boxes: fonts need a QGuiApplication. Throws
 // OrvaError, naming the object, for an expression that does not compile (unknown dataset or
 // field, syntax) or does not evaluate, and for a start slot the sheet does not have.
 PreparedReport prepare(const ReportTemplate &report, const ReportDatasets &datasets,

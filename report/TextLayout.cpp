@@ -146,6 +146,24 @@ QRectF bounds(const TextItem &item)
                   lines.height() * scale);
 }
 
+// Font metrics at the measuring resolution, by the style and size they measure.
+struct MetricsKey
+{
+    QString family;
+    double points = 0.0;
+    bool bold = false;
+    bool italic = false;
+
+    friend bool operator==(const MetricsKey &a, const MetricsKey &b)
+    {
+        return a.points == b.points && a.bold == b.bold && a.italic == b.italic && a.family == b.family;
+    }
+    friend size_t qHash(const MetricsKey &key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.family, key.points, key.bold, key.italic);
+    }
+};
+
 // A line of one font that is clearly narrower than the room fits without laying it out: most
 // values on a card are. Anything else is laid out in full.
 bool clearlyFitsOnOneLine(const TextItem &item)
@@ -154,12 +172,8 @@ bool clearlyFitsOnOneLine(const TextItem &item)
         return false;
     const TextParagraph &paragraph = item.paragraphs.front();
     const FontStyle &style = paragraph.runs.front().font;
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(style.family)
-                            .arg(style.points * item.fontScale)
-                            .arg(int(style.bold))
-                            .arg(int(style.italic));
-    thread_local QHash<QString, std::shared_ptr<QFontMetricsF>> metrics;
+    thread_local QHash<MetricsKey, std::shared_ptr<QFontMetricsF>> metrics;
+    const MetricsKey key {style.family, style.points * item.fontScale, style.bold, style.italic};
     auto found = metrics.find(key);
     if (found == metrics.end())
         found =
@@ -174,18 +188,23 @@ bool clearlyFitsOnOneLine(const TextItem &item)
         && item.insets.top + font.ascent() * mmPerPixel <= item.box.height() - margin;
 }
 
-bool fits(const TextItem &item)
+bool fits(const TextItem &item, Extent *overflow)
 {
     if (printsNothing(item) || clearlyFitsOnOneLine(item))
         return true;
     const Extent extent = measure(item);
     const double room = item.box.width() - item.insets.left - item.insets.right;
-    return extent.width <= room + fitTolerance && extent.baseline <= item.box.height() + fitTolerance;
+    if (extent.width <= room + fitTolerance && extent.baseline <= item.box.height() + fitTolerance)
+        return true;
+    if (overflow)
+        *overflow = extent;
+    return false;
 }
 
 void shrinkToFit(TextItem &item, double minimumScale)
 {
     item.fontScale = 1.0;
+    item.overflow = {};
     if (fits(item)) {
         item.fit = TextFit::Fits;
         return;
@@ -205,14 +224,13 @@ void shrinkToFit(TextItem &item, double minimumScale)
     // Even at the smallest size it may not fit: it then prints at that size, running out of
     // its box as any text does, and the check before printing names it.
     item.fontScale = minimumScale;
-    item.fit = fits(item) ? TextFit::Fits : TextFit::Overflows;
+    measureFit(item);
 }
 
-TextFit fitOf(const TextItem &item)
+void measureFit(TextItem &item)
 {
-    if (item.fit != TextFit::Unmeasured)
-        return item.fit;
-    return fits(item) ? TextFit::Fits : TextFit::Overflows;
+    item.overflow = {};
+    item.fit = fits(item, &item.overflow) ? TextFit::Fits : TextFit::Overflows;
 }
 
 } // namespace TextLayout

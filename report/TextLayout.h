@@ -26,13 +26,7 @@ void layout(const TextItem &item, double dpi, const QPaintDevice *device,
 void draw(QPainter &painter, const TextItem &item, double dpi);
 
 // How much room the laid-out text takes, in millimetres.
-struct Extent
-{
-    double width = 0.0; // the widest line
-    double height = 0.0; // from the box's top edge (top inset included) to the last line's bottom
-    double baseline = 0.0; // from the box's top edge to the last line's baseline
-    int lines = 0;
-};
+using Extent = TextExtent;
 Extent measure(const TextItem &item);
 
 // Where the text's lines lie on the page, in millimetres.
@@ -40,17 +34,19 @@ QRectF bounds(const TextItem &item);
 
 // Whether the text stays inside its box: no line wider than the box less its side insets, and
 // the last line's baseline inside the box, so that only descenders may reach below it (boxes
-// are drawn to the height of the letters). Texts that print nothing always fit.
-bool fits(const TextItem &item);
+// are drawn to the height of the letters). Texts that print nothing always fit. When it does
+// not fit and OVERFLOW is given, it receives the room the text takes.
+bool fits(const TextItem &item, Extent *overflow = nullptr);
 
 // Shrinking steps are this share of the designed size.
 constexpr double shrinkStep = 0.025;
 
 // Shrinks ITEM's fonts step by step (of the designed size) until the text fits, but not below
-// MINIMUMSCALE; a text that fits as designed keeps its size. Sets the item's fontScale and fit.
+// MINIMUMSCALE; a text that fits as designed keeps its size. Sets the item's fontScale, fit and
+// overflow.
 void shrinkToFit(TextItem &item, double minimumScale);
 
-// Records in ITEM whether it fits, measuring it unless preparing already did.
-TextFit fitOf(const TextItem &item);
+// Records in ITEM whether it fits at its size, and how far it overflows.
+void measureFit(TextItem &item);
 
 } // namespace TextLayout

@@ -40,7 +40,7 @@ lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports a
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6core6 libqt6widgets6 libqt6sql6 libcurl4 libqrencode4 libzip4; do
+for library in libqt6core6 libqt6widgets6 libqt6sql6 libcurl4 libqrencode4 libzip4 libopencv-objdetect opencv-data; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: shlibdeps did not look at the binaries"
 done
 

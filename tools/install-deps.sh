@@ -34,6 +34,9 @@ packages=(
   # and HTTPS servers its tests start on loopback with a certificate made by openssl; strace
   # shows that a new program is synced to disk before and after it replaces the old one
   libcurl4-openssl-dev libsodium-dev python3-pyftpdlib python3-openssl openssl strace
+  # the photos' face detector (OpenCV's cascade classifier and the cascade files it reads);
+  # real faces for its tests (astronaut.png of scikit-image's data)
+  libopencv-objdetect-dev libopencv-imgproc-dev opencv-data python3-skimage
   # report engine: QR codes; the readers that check printed output (zbar, poppler); benchmarks
   libqrencode-dev zbar-tools poppler-utils libbenchmark-dev
   # Qt's own dialogs in Turkish

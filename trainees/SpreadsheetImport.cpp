@@ -55,14 +55,16 @@ public:
         return true;
     }
 
-    // The cell at ROW, COLUMN; rows are asked for in ascending order.
-    CellValue cell(qint64 row, int column)
+    // The cell at ROW, COLUMN; rows are asked for in ascending order. The value lasts until the
+    // next call.
+    const CellValue &cell(qint64 row, int column)
     {
+        static const CellValue empty;
         dropBefore(row);
         while (!m_ended && (m_window.empty() || m_window.back().lastNumber() < row))
             pull(row);
         if (m_window.empty() || m_window.front().number > row)
-            return {};
+            return empty;
         return m_window.front().cell(column);
     }
 
@@ -100,7 +102,7 @@ public:
         }
     }
 
-    // Appends sheet row ROW as the next trainee, fields in their order.
+    // Fills sheet row ROW as the next trainee, fields in their order, into the pending batch.
     void importRow(qint64 row, SheetWalk &walk, const std::optional<OrvaError> &activeError)
     {
         static const Field textOrDate[9] = {Field::EGITIMTURU, Field::EGITIMBASTAR, Field::EGITIMBITTAR,
@@ -108,9 +110,9 @@ public:
                                             Field::VERTARIH,   Field::GECTARIH,     Field::DOGRULAMAKODU};
         static const Field extraFields[4] = {Field::EK1, Field::EK2, Field::EK3, Field::EK4};
 
-        const int tableRow = m_table.appendRow();
-        m_table.setValue(tableRow, Field::SIRA, ++m_running);
-        const auto read = [&](int column) {
+        TraineeTable::Record &record = m_pending.emplace_back();
+        record.setInteger(Field::SIRA, ++m_running);
+        const auto read = [&](int column) -> const CellValue & {
             m_workbook.checkCell(row, column);
             if (activeError)
                 throw *activeError;
@@ -119,26 +121,36 @@ public:
         for (int i = 0; i < 9; ++i) {
             const Field field = textOrDate[i];
             const int column = columnOf(i, m_mapping.columns[i]);
-            const CellValue value = read(column);
+            const CellValue &value = read(column);
             if (TraineeTable::fieldInfo(field).type == TraineeTable::FieldType::Date)
-                storeNumber(tableRow, field, value, row, column);
+                storeNumber(record, field, value, row, column);
             else
-                m_table.setValue(tableRow, field, text(value, row, column));
+                record.setText(field, text(value, row, column));
         }
         for (int i = 0; i < 4; ++i) {
             if (m_mapping.flags[i] == QLatin1String("0")) {
                 const int column = columnOf(9 + i, m_mapping.extras[i]);
-                m_table.setValue(tableRow, extraFields[i], text(read(column), row, column));
+                record.setText(extraFields[i], text(read(column), row, column));
             } else {
-                m_table.setValue(tableRow, extraFields[i], m_mapping.extras[i]);
+                record.setText(extraFields[i], m_mapping.extras[i]);
             }
         }
-        m_table.setValue(tableRow, Field::SEC, false);
+        record.setBoolean(Field::SEC, false);
+        if (m_pending.size() >= batchRows)
+            store();
     }
 
+    // Appends the pending rows to the table: views hear of a batch at once, not of every row
+    // and field. After a failure this stores the row being filled too, with the fields it got.
+    void store() { m_table.appendRecords(m_pending); }
+
     int running() const { return m_running; }
+    int stored() const { return m_table.rowCount(); }
 
 private:
+    // Rows filled before they are appended to the table in one insertion.
+    static constexpr size_t batchRows = 1024;
+
     // A mapped column's number. The text is the same at every row, so it is converted where it
     // is first used (a bad one fails there, at the first row) and remembered after that.
     int columnOf(int index, const QString &converted)
@@ -150,6 +162,8 @@ private:
 
     QString text(const CellValue &value, qint64 row, int column) const
     {
+        if (value.type == CellValue::Type::Text)
+            return value.text;
         try {
             return CellConversion::toText(value);
         } catch (const OrvaError &e) {
@@ -157,16 +171,20 @@ private:
         }
     }
 
-    void storeNumber(int tableRow, Field field, const CellValue &value, qint64 row, int column)
+    void storeNumber(TraineeTable::Record &record, Field field, const CellValue &value, qint64 row, int column)
     {
         double number = 0;
-        try {
-            number = CellConversion::toNumber(value, QString());
-        } catch (const OrvaError &) {
-            number = CellConversion::toNumber(value, m_workbook.place(row, column));
+        if (value.type == CellValue::Type::Number) {
+            number = value.number;
+        } else {
+            try {
+                number = CellConversion::toNumber(value, QString());
+            } catch (const OrvaError &) {
+                number = CellConversion::toNumber(value, m_workbook.place(row, column));
+            }
         }
         try {
-            m_table.setValue(tableRow, field, number);
+            record.setDateSerial(field, number);
         } catch (const OrvaError &e) {
             throw OrvaError(QStringLiteral("%1: %2").arg(m_workbook.place(row, column), e.message()));
         }
@@ -178,6 +196,7 @@ private:
     QString m_mappingName;
     int m_running = 0;
     int m_columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TraineeTable::Record> m_pending;
 };
 
 } // namespace
@@ -232,26 +251,41 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
 
     SheetWalk walk(std::move(active), countsAsItGoes);
     qint64 next = startRow;
-    const auto importUpTo = [&](qint64 last, int total) {
-        for (; next <= last; ++next) {
-            import.importRow(next, walk, activeError);
-            if (progress)
-                progress(import.running(), total);
+    int reported = 0;
+    int total = 0; // 0 while not yet known
+    const auto report = [&] {
+        if (progress && import.stored() != reported) {
+            reported = import.stored();
+            progress(reported, total);
         }
     };
-    if (!countsAsItGoes) {
-        const qint64 total = std::max<qint64>(0, KACSATIR - startRow + 1);
-        importUpTo(KACSATIR, int(std::min<qint64>(total, INT_MAX)));
-        return;
+    const auto importUpTo = [&](qint64 last) {
+        for (; next <= last; ++next) {
+            import.importRow(next, walk, activeError);
+            report();
+        }
+    };
+    try {
+        if (!countsAsItGoes) {
+            total = int(std::min<qint64>(std::max<qint64>(0, KACSATIR - startRow + 1), INT_MAX));
+            importUpTo(KACSATIR);
+        } else {
+            // Rows are appended only as far as the rows read so far bear them out; how many
+            // there will be is known at the sheet's end.
+            while (walk.pull(next)) {
+                KACSATIR = walk.used().count();
+                importUpTo(KACSATIR);
+            }
+            KACSATIR = walk.used().count();
+            total = import.running() + int(std::max<qint64>(0, KACSATIR - next + 1));
+            importUpTo(KACSATIR);
+        }
+    } catch (...) {
+        import.store();
+        throw;
     }
-    // Rows are appended only as far as the rows read so far bear them out; how many there
-    // will be is known at the sheet's end.
-    while (walk.pull(next)) {
-        KACSATIR = walk.used().count();
-        importUpTo(KACSATIR, 0);
-    }
-    KACSATIR = walk.used().count();
-    importUpTo(KACSATIR, import.running() + int(std::max<qint64>(0, KACSATIR - next + 1)));
+    import.store();
+    report();
 }
 
 QString successMessage()

@@ -31,11 +31,12 @@ struct WorkingMapping
 // shows the path (through SHOWPATH), opens the workbook and appends one row per sheet row from
 // the start row to the used-range row count. The sheet is read once, forward; when the active
 // sheet is the first one, its used range is found in the same reading, so rows are appended
-// as far as the rows read so far bear them out. An error ends the import where it happens and
-// propagates as OrvaError; the rows appended until then stay, and the workbook is closed.
-// PROGRESS, when given, hears after each stored row how many rows are stored and how many the
-// import will store in all (0 while that is not yet known); an OrvaError it throws ends the
-// import like any other.
+// as far as the rows read so far bear them out. Rows reach the table in batches, each one
+// insertion for its views. An error ends the import where it happens and propagates as
+// OrvaError; the rows filled until then stay, the row being filled with the fields it got, and
+// the workbook is closed. PROGRESS, when given, hears after each batch how many rows are stored
+// and how many the import will store in all (0 while that is not yet known); an OrvaError it
+// throws ends the import like any other.
 using Progress = std::function<void(int stored, int total)>;
 void run(TraineeTable &table, const QString &workbookPath, const QString &mappingPath,
          const std::function<void(const QString &)> &showPath, const Progress &progress = {});

@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -336,6 +338,35 @@ TraineeGrid::TraineeGrid(TraineeTable *table, QWidget *parent)
         m_view->setColumnWidth(column.field, column.width);
         m_view->setColumnHidden(column.field, !column.visible);
     }
+
+    // Ticks for a whole class: the view's context menu and the same keys.
+    struct TickCommand
+    {
+        const char *name;
+        const char *caption; // UTF-8
+        QKeySequence keys;
+        TraineeTable::Ticks ticks;
+    };
+    const TickCommand tickCommands[] = {
+        {"tickAllAction", "Tümünü İşaretle", QKeySequence(Qt::CTRL | Qt::Key_A), TraineeTable::Ticks::All},
+        {"tickNoneAction", "Hiçbirini İşaretleme", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+         TraineeTable::Ticks::None},
+        {"invertTicksAction", "İşaretleri Tersine Çevir", QKeySequence(Qt::CTRL | Qt::Key_I),
+         TraineeTable::Ticks::Invert},
+        {"tickWithPhotoAction", "Fotoğrafı Olanları İşaretle", QKeySequence(Qt::CTRL | Qt::Key_R),
+         TraineeTable::Ticks::WithPhoto},
+    };
+    for (const TickCommand &command : tickCommands) {
+        auto *action = new QAction(QString::fromUtf8(command.caption), m_view);
+        action->setObjectName(QLatin1String(command.name));
+        action->setShortcut(command.keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        const TraineeTable::Ticks ticks = command.ticks;
+        connect(action, &QAction::triggered, this, [this, ticks] { m_table->setTicks(ticks); });
+        m_view->addAction(action);
+    }
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -11,7 +11,9 @@ class TraineeGridModel;
 
 // The trainee grid cxGrid1 with its one table view cxGrid1DBTableView1 over the trainee
 // table. The operator may tick SEC and edit EK1 to EK4; every other column is read-only.
-// A double-click on a data cell makes that row current and asks for the photo step.
+// A double-click on a data cell makes that row current and asks for the photo step. The
+// view's context menu, and Ctrl+A, Ctrl+Shift+A, Ctrl+I and Ctrl+R, tick every row, none, turn
+// every tick over, or tick exactly the rows that have a photo.
 class TraineeGrid : public QWidget
 {
     Q_OBJECT

@@ -56,11 +56,10 @@ bool isNumber(const QVariant &value)
     }
 }
 
-QDate dateFromSerial(const QVariant &value, const char *field)
+QDate dateFromSerial(double serial, const char *field)
 {
-    const double serial = value.toDouble();
     if (!std::isfinite(serial) || serial < firstSerial || serial >= lastSerial + 1)
-        refuse(value, field, QStringLiteral("geçerli bir tarih değil"));
+        refuse(QVariant(serial), field, QStringLiteral("geçerli bir tarih değil"));
     // The integer part is the day, also before the epoch (-1.5 is 29.12.1899, 12:00).
     return serialEpoch.addDays(qint64(std::trunc(serial)));
 }
@@ -145,14 +144,138 @@ QVariant convert(const TraineeTable::FieldInfo &info, const QVariant &value)
             return value.toDateTime().isValid() ? QVariant(value.toDateTime().date()) : QVariant();
         default:
             if (isNumber(value))
-                return dateFromSerial(value, info.name);
+                return dateFromSerial(value.toDouble(), info.name);
             return dateFromText(value, info.name);
         }
     }
     return {};
 }
 
+// Where each text and date field lives in its record's arrays; -1 for the other fields.
+constexpr std::array<int, TraineeTable::FieldCount> slots = {
+    -1, -1, -1, // SIRA, SEC, RESIM
+    0, // EGITIMTURU
+    0,  1, // EGITIMBASTAR, EGITIMBITTAR
+    1,  2,  3, // TC, ISIM, SERTIFIKANO
+    2,  3, // VERTARIH, GECTARIH
+    4,  5,  6,  7, 8, 9 // DOGRULAMAKODU, EGITIMCI, EK1 to EK4
+};
+
 } // namespace
+
+int TraineeTable::Record::slotOf(Field field)
+{
+    Q_ASSERT(field >= 0 && field < FieldCount && slots[size_t(field)] >= 0);
+    return slots[size_t(field)];
+}
+
+void TraineeTable::Record::clear(Field field)
+{
+    m_stored &= ~(1u << field);
+    switch (fields()[field].type) {
+    case FieldType::Integer:
+        m_integer = 0;
+        break;
+    case FieldType::Boolean:
+        m_boolean = false;
+        break;
+    case FieldType::Picture:
+        m_picture.clear();
+        break;
+    case FieldType::Text:
+        m_texts[size_t(slotOf(field))] = QString();
+        break;
+    case FieldType::Date:
+        m_dates[size_t(slotOf(field))] = QDate();
+        break;
+    }
+}
+
+void TraineeTable::Record::setInteger(Field field, int value)
+{
+    Q_ASSERT(fields()[field].type == FieldType::Integer);
+    m_integer = value;
+    mark(field);
+}
+
+void TraineeTable::Record::setBoolean(Field field, bool value)
+{
+    Q_ASSERT(fields()[field].type == FieldType::Boolean);
+    m_boolean = value;
+    mark(field);
+}
+
+void TraineeTable::Record::setPicture(Field field, QByteArray jpeg)
+{
+    Q_ASSERT(fields()[field].type == FieldType::Picture);
+    if (jpeg.isEmpty())
+        return clear(field);
+    m_picture = std::move(jpeg);
+    mark(field);
+}
+
+void TraineeTable::Record::setText(Field field, QString text)
+{
+    Q_ASSERT(fields()[field].type == FieldType::Text);
+    const int size = fields()[field].size;
+    // No more UTF-16 units than the size means no more characters either: kept as it is, sharing
+    // its characters with the cell it came from.
+    m_texts[size_t(slotOf(field))] = text.size() <= size ? std::move(text) : cutToCharacters(text, size);
+    mark(field);
+}
+
+void TraineeTable::Record::setDate(Field field, QDate date)
+{
+    Q_ASSERT(fields()[field].type == FieldType::Date);
+    if (!date.isValid())
+        return clear(field);
+    m_dates[size_t(slotOf(field))] = date;
+    mark(field);
+}
+
+void TraineeTable::Record::setDateSerial(Field field, double serial)
+{
+    setDate(field, dateFromSerial(serial, fields()[field].name));
+}
+
+void TraineeTable::Record::setValue(Field field, const QVariant &value)
+{
+    Q_ASSERT(field >= 0 && field < FieldCount);
+    const QVariant stored = convert(fields()[field], value);
+    if (!stored.isValid())
+        return clear(field);
+    switch (fields()[field].type) {
+    case FieldType::Integer:
+        return setInteger(field, stored.toInt());
+    case FieldType::Boolean:
+        return setBoolean(field, stored.toBool());
+    case FieldType::Picture:
+        return setPicture(field, stored.toByteArray());
+    case FieldType::Text:
+        return setText(field, stored.toString());
+    case FieldType::Date:
+        return setDate(field, stored.toDate());
+    }
+}
+
+QVariant TraineeTable::Record::value(Field field) const
+{
+    if (isNull(field))
+        return {};
+    switch (fields()[field].type) {
+    case FieldType::Integer:
+        return m_integer;
+    case FieldType::Boolean:
+        return m_boolean;
+    case FieldType::Picture:
+        return m_picture;
+    case FieldType::Text:
+        return text(field);
+    case FieldType::Date:
+        return date(field);
+    }
+    return {};
+}
 
 const std::array<TraineeTable::FieldInfo, TraineeTable::FieldCount> &TraineeTable::fields()
 {
@@ -212,6 +335,19 @@ int TraineeTable::appendRow()
     return row;
 }
 
+void TraineeTable::appendRecords(std::vector<Record> &records)
+{
+    if (records.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(records.size()) - 1);
+    for (Record &record : records)
+        m_rows.emplace_back() = std::move(record);
+    endInsertRows();
+    records.clear();
+    setCurrentRow(int(m_rows.size()) - 1);
+}
+
 int TraineeTable::appendRow(std::initializer_list<std::pair<Field, QVariant>> values)
 {
     const int row = appendRow();
@@ -232,22 +368,28 @@ void TraineeTable::setValue(int row, Field field, const QVariant &value)
 {
     checkRow(row, "kayıt");
     Q_ASSERT(field >= 0 && field < FieldCount);
-    QVariant stored = convert(fields()[field], value);
-    QVariant &slot = m_rows[size_t(row)][field];
-    // A fresh row's empty slot needs no comparison: a QVariant of another type would be
-    // converted for it, which the import would pay for at every cell.
-    if (slot.isValid() ? slot == stored && stored.isValid() : !stored.isValid())
+    Record &stored = m_rows[size_t(row)];
+    Record changed = stored;
+    changed.setValue(field, value);
+    if (changed.value(field) == stored.value(field) && changed.isNull(field) == stored.isNull(field))
         return;
-    slot = std::move(stored);
-    const QModelIndex changed = index(row, field);
-    Q_EMIT dataChanged(changed, changed);
+    stored = std::move(changed);
+    const QModelIndex at = index(row, field);
+    Q_EMIT dataChanged(at, at);
 }
 
 QVariant TraineeTable::value(int row, Field field) const
 {
     if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= FieldCount)
         return {};
-    return m_rows[size_t(row)][field];
+    return m_rows[size_t(row)].value(field);
+}
+
+bool TraineeTable::isNull(int row, Field field) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= FieldCount)
+        return true;
+    return m_rows[size_t(row)].isNull(field);
 }
 
 void TraineeTable::setCurrentRow(int row)
@@ -256,6 +398,38 @@ void TraineeTable::setCurrentRow(int row)
         return;
     m_currentRow = row;
     Q_EMIT currentRowChanged(row);
+}
+
+void TraineeTable::setTicks(Ticks ticks)
+{
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        QVariant &slot = m_rows[size_t(row)][SEC];
+        const bool ticked = slot.toBool();
+        bool wanted = ticked;
+        switch (ticks) {
+        case Ticks::All:
+            wanted = true;
+            break;
+        case Ticks::None:
+            wanted = false;
+            break;
+        case Ticks::Invert:
+            wanted = !ticked;
+            break;
+        case Ticks::WithPhoto:
+            wanted = hasPhoto(row);
+            break;
+        }
+        if (slot.isValid() && wanted == ticked)
+            continue;
+        slot = wanted;
+        first = first < 0 ? row : first;
+        last = row;
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first, SEC), index(last, SEC));
 }
 
 void TraineeTable::storePhoto(const QByteArray &jpeg)
@@ -279,16 +453,18 @@ QVariant TraineeTable::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const auto field = Field(index.column());
-    const QVariant stored = value(index.row(), field);
+    if (index.row() < 0 || index.row() >= int(m_rows.size()) || field < 0 || field >= FieldCount)
+        return {};
+    const Record &record = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        if (fields()[field].type == FieldType::Date)
-            return stored.isValid() ? QVariant(stored.toDate().toString(displayFormat())) : QVariant();
-        if (fields()[field].type == FieldType::Picture)
+        if (record.isNull(field) || fields()[field].type == FieldType::Picture)
             return {};
-        return stored;
+        if (fields()[field].type == FieldType::Date)
+            return record.date(field).toString(displayFormat());
+        return record.value(field);
     case Qt::EditRole:
-        return stored;
+        return record.value(field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:

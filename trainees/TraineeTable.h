@@ -2,12 +2,15 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QDate>
+#include <QString>
 #include <QVariant>
 
 #include <array>
-#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // The in-memory trainee table FDMemTable1: seventeen fields in a fixed order, rows in the
 // order they were appended, a current row, and the field rules (texts cut to their size,
@@ -54,6 +57,65 @@ public:
     static int fieldIndex(const QString &name);
     static QString displayFormat() { return QStringLiteral("dd.MM.yyyy"); }
 
+    // One trainee, each field held in its own type (int, bool, JPEG bytes, QString, QDate) under
+    // the field rules; a field never stored is null. The import fills records and appends them
+    // in batches, so no field passes through a QVariant on its way into the table.
+    class Record
+    {
+    public:
+        bool isNull(Field field) const { return !(m_stored & (1u << field)); }
+        void clear(Field field);
+
+        void setInteger(Field field, int value);
+        void setBoolean(Field field, bool value);
+        // Empty bytes make the field null.
+        void setPicture(Field field, QByteArray jpeg);
+        // Cut to the field's size in characters. Any text, the empty one too, makes the field
+        // non-null: an empty cell imports as an empty text.
+        void setText(Field field, QString text);
+        // An invalid date makes the field null.
+        void setDate(Field field, QDate date);
+        // A day serial (days since 30.12.1899, the time of day as the fraction); only the day is
+        // kept. Throws OrvaError naming the field for a serial no date holds.
+        void setDateSerial(Field field, double serial);
+        // Converts VALUE under the field rules; a null or invalid QVariant makes the field null.
+        // Throws OrvaError, naming the field, for a value the field cannot hold.
+        void setValue(Field field, const QVariant &value);
+
+        // The one field of each of these types: SIRA, SEC, RESIM.
+        int integer(Field field) const
+        {
+            Q_ASSERT(field == SIRA);
+            return m_integer;
+        }
+        bool boolean(Field field) const
+        {
+            Q_ASSERT(field == SEC);
+            return m_boolean;
+        }
+        const QByteArray &picture(Field field) const
+        {
+            Q_ASSERT(field == RESIM);
+            return m_picture;
+        }
+        const QString &text(Field field) const { return m_texts[size_t(slotOf(field))]; }
+        QDate date(Field field) const { return m_dates[size_t(slotOf(field))]; }
+        // The field as a QVariant of its type; a null QVariant when null.
+        QVariant value(Field field) const;
+
+    private:
+        // Where a text or date field lives in its array.
+        static int slotOf(Field field);
+        void mark(Field field) { m_stored |= 1u << field; }
+
+        quint32 m_stored = 0; // one bit per field
+        int m_integer = 0; // SIRA
+        bool m_boolean = false; // SEC
+        QByteArray m_picture; // RESIM
+        std::array<QString, 10> m_texts;
+        std::array<QDate, 4> m_dates;
+    };
+
     explicit TraineeTable(QObject *parent = nullptr);
 
     // Closes and reopens the table: the same fields, no rows, no current row.
@@ -63,19 +125,30 @@ public:
     int appendRow();
     // Adds a row at the end with these values (the field rules apply) and makes it current.
     int appendRow(std::initializer_list<std::pair<Field, QVariant>> values);
+    // Adds RECORDS at the end in one insertion (views hear of them once) and makes the last one
+    // current. RECORDS is left empty.
+    void appendRecords(std::vector<Record> &records);
 
     // Stores VALUE into a field of ROW under the field rules. A null or invalid QVariant makes
     // the field null. Throws OrvaError, naming the field, for a value the field cannot hold.
     void setValue(int row, Field field, const QVariant &value);
     // The stored value: int, bool, QByteArray, QString or QDate; a null QVariant when empty.
     QVariant value(int row, Field field) const;
-    bool isNull(int row, Field field) const { return !value(row, field).isValid(); }
+    bool isNull(int row, Field field) const;
+    // A row's fields in their own types, for readers of many rows. ROW must exist.
+    const Record &record(int row) const { return m_rows[size_t(row)]; }
 
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
 
     // Replaces the photo of the current row with the bytes of a JPEG image.
     void storePhoto(const QByteArray &jpeg);
+    bool hasPhoto(int row) const { return !value(row, RESIM).toByteArray().isEmpty(); }
+
+    // The print ticks (SEC) of the whole table at once: every row, none, each row turned
+    // over, or exactly the rows that have a photo. One change signal covers the rows changed.
+    enum class Ticks { All, None, Invert, WithPhoto };
+    void setTicks(Ticks ticks);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -88,11 +161,33 @@ Q_SIGNALS:
     void currentRowChanged(int row);
 
 private:
-    using Row = std::array<QVariant, FieldCount>;
-
     void checkRow(int row, const char *operation) const;
 
-    // Rows never move as the table grows: a long import appends without copying what it holds.
-    std::deque<Row> m_rows;
+    // Rows in blocks that never move as the table grows: a long import appends without copying
+    // what it holds, and without an allocation per row.
+    class Rows
+    {
+    public:
+        size_t size() const { return m_size; }
+        Record &operator[](size_t row) { return m_blocks[row / blockRows][row % blockRows]; }
+        const Record &operator[](size_t row) const { return m_blocks[row / blockRows][row % blockRows]; }
+        Record &emplace_back()
+        {
+            if (m_size == m_blocks.size() * blockRows)
+                m_blocks.push_back(std::make_unique<Record[]>(blockRows));
+            return (*this)[m_size++];
+        }
+        void clear()
+        {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr size_t blockRows = 256;
+        std::vector<std::unique_ptr<Record[]>> m_blocks;
+        size_t m_size = 0;
+    };
+    Rows m_rows;
     int m_currentRow = -1;
 };

@@ -1,7 +1,7 @@
 #include "OdsWorkbook.h"
 
-#include "ExpatReader.h"
 #include "OrvaError.h"
+#include "XmlScanner.h"
 #include "ZipArchive.h"
 
 #include <QDate>
@@ -11,16 +11,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <deque>
 #include <string>
 
 namespace {
 
-#define OFFICE "urn:oasis:names:tc:opendocument:xmlns:office:1.0|"
-#define TABLE "urn:oasis:names:tc:opendocument:xmlns:table:1.0|"
-#define TEXT "urn:oasis:names:tc:opendocument:xmlns:text:1.0|"
-#define CALCEXT "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0|"
+const QByteArray officeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+const QByteArray tableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+const QByteArray textNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+const QByteArray calcextNs = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
 const QString configNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:config:1.0");
 
@@ -28,28 +26,13 @@ const QString configNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:c
 // this many in all, however many such elements it holds.
 constexpr int maxSpacesPerCell = 10000;
 
-bool is(const char *name, const char *wanted)
-{
-    return std::strcmp(name, wanted) == 0;
-}
-
-const char *nsAttribute(const char **attributes, const char *wanted)
-{
-    for (int i = 0; attributes[i]; i += 2) {
-        if (is(attributes[i], wanted))
-            return attributes[i + 1];
-    }
-    return nullptr;
-}
-
 // A repeat count: 1 when absent or no positive number, at most LIMIT.
-int repeatCount(const char *value, int limit)
+int repeatCount(bool given, QByteArrayView value, int limit)
 {
-    if (!value)
+    if (!given)
         return 1;
     qint64 count = 0;
-    const char *end = value + std::strlen(value);
-    const auto parsed = std::from_chars(value, end, count);
+    const auto parsed = std::from_chars(value.begin(), value.end(), count);
     if (parsed.ec == std::errc::result_out_of_range)
         return limit;
     if (parsed.ec != std::errc() || count < 1)
@@ -100,16 +83,22 @@ struct CellAttributes
 // One table of content.xml, read forward: every row holding a value, one at a time. A row or a
 // cell with a repeat count stands for all its rows or columns at once, never expanded; what
 // lies past the sheet's last row or column is not read, as the spreadsheet application does.
-class OdsSheetRows : public SheetRows, private ExpatReader
+class OdsSheetRows : public SheetRows
 {
 public:
     // TABLE: the table's name, or empty for the first table.
-    OdsSheetRows(std::unique_ptr<QIODevice> device, const QString &workbook, const QString &table)
-        : ExpatReader(*device, workbook, QStringLiteral("content.xml"), true)
-        , m_device(std::move(device))
+    OdsSheetRows(XmlScanner::Source source, const QString &workbook, const QString &table)
+        : m_workbook(workbook)
         , m_wanted(table.toUtf8())
     {
-        while (!m_inTable && !m_tableEnded && parse()) { }
+        guarded([&] {
+            m_scanner = std::make_unique<XmlScanner>(std::move(source));
+            m_office = m_scanner->registerNamespace(officeNs);
+            m_table = m_scanner->registerNamespace(tableNs);
+            m_textNs = m_scanner->registerNamespace(textNs);
+            m_calcext = m_scanner->registerNamespace(calcextNs);
+            while (!m_inTable && !m_tableEnded && step()) { }
+        });
     }
 
     bool found() const { return m_inTable || m_tableEnded; }
@@ -117,34 +106,72 @@ public:
 
     bool next(SheetRow &row) override
     {
-        while (m_ready.empty()) {
-            if (m_tableEnded || m_nextRow > SheetLimits::maxRows || !parse())
-                break;
-        }
-        if (m_ready.empty())
+        guarded([&] {
+            while (!m_rowReady && !m_tableEnded && m_nextRow <= SheetLimits::maxRows && step()) { }
+        });
+        if (!m_rowReady)
             return false;
-        row = std::move(m_ready.front());
-        m_ready.pop_front();
+        m_rowReady = false;
+        row = std::move(m_row);
+        m_row = SheetRow();
         return true;
     }
 
 private:
-    void startElement(const char *name, const char **attributes) override
+    template<typename Work> void guarded(Work &&work)
+    {
+        try {
+            work();
+        } catch (const XmlScanner::Error &error) {
+            m_tableEnded = true;
+            throw OrvaError(QStringLiteral("%1 çalışma kitabı okunamadı: content.xml bölümü bozuk (satır %2: %3).")
+                                .arg(QDir::toNativeSeparators(m_workbook))
+                                .arg(error.line)
+                                .arg(error.what));
+        }
+    }
+
+    // Handles one token; false at the document's end.
+    bool step()
+    {
+        switch (m_scanner->next()) {
+        case XmlScanner::Token::StartElement:
+            startElement();
+            return true;
+        case XmlScanner::Token::EndElement:
+            endElement();
+            return true;
+        case XmlScanner::Token::Text:
+            if (m_inCell && m_paragraphDepth > 0 && m_skipping == 0)
+                m_scanner->appendText(m_text);
+            return true;
+        case XmlScanner::Token::EndOfDocument:
+            return false;
+        }
+        return false;
+    }
+
+    bool is(int ns, QByteArrayView local) const
+    {
+        return m_scanner->namespaceId() == ns && XmlScanner::same(m_scanner->localName(), local);
+    }
+
+    void startElement()
     {
         if (m_skipping > 0) {
             ++m_skipping;
             return;
         }
         if (!m_inTable) {
-            if (is(name, OFFICE "spreadsheet")) {
+            if (is(m_office, "spreadsheet")) {
                 m_inSpreadsheet = true;
-            } else if (m_inSpreadsheet && is(name, TABLE "table")) {
+            } else if (m_inSpreadsheet && is(m_table, "table")) {
                 ++m_tables;
-                const char *tableName = nsAttribute(attributes, TABLE "name");
-                if (m_wanted.isEmpty() || (tableName && m_wanted == tableName)) {
+                QByteArrayView tableName;
+                const bool named = m_scanner->attribute(m_table, "name", tableName);
+                if (m_wanted.isEmpty() || (named && tableName == m_wanted)) {
                     m_inTable = true;
                     m_tableIndex = m_tables - 1;
-                    suspend();
                 } else {
                     m_skipping = 1;
                 }
@@ -152,24 +179,26 @@ private:
             return;
         }
         if (m_inCell) {
-            cellContent(name, attributes);
+            cellContent();
             return;
         }
-        if (is(name, TABLE "table-row")) {
-            m_rowRepeat = repeatCount(nsAttribute(attributes, TABLE "number-rows-repeated"), SheetLimits::maxRows);
+        if (is(m_table, "table-row")) {
+            QByteArrayView repeat;
+            const bool given = m_scanner->attribute(m_table, "number-rows-repeated", repeat);
+            m_rowRepeat = repeatCount(given, repeat, SheetLimits::maxRows);
             m_row.cells.clear();
+            m_row.cells.reserve(m_cellsOfLastRow); // rows tend to hold as many cells as the one before
             m_column = 1;
             m_inRow = true;
-        } else if (m_inRow && (is(name, TABLE "table-cell") || is(name, TABLE "covered-table-cell"))) {
-            startCell(attributes);
-        } else if (!is(name, TABLE "table-row-group") && !is(name, TABLE "table-header-rows")
-                   && !is(name, TABLE "table-rows")) {
+        } else if (m_inRow && (is(m_table, "table-cell") || is(m_table, "covered-table-cell"))) {
+            startCell();
+        } else if (!is(m_table, "table-row-group") && !is(m_table, "table-header-rows") && !is(m_table, "table-rows")) {
             // Column styles, shapes, named ranges: nothing in them holds a row.
             m_skipping = 1;
         }
     }
 
-    void endElement(const char *name) override
+    void endElement()
     {
         if (m_skipping > 0) {
             --m_skipping;
@@ -185,51 +214,48 @@ private:
             endCell();
             return;
         }
-        if (is(name, TABLE "table-row")) {
+        if (is(m_table, "table-row")) {
             m_inRow = false;
             if (!m_row.cells.empty() && m_nextRow <= SheetLimits::maxRows) {
                 m_row.number = int(m_nextRow);
                 m_row.repeat = int(std::min<qint64>(m_nextRow + m_rowRepeat - 1, SheetLimits::maxRows) - m_nextRow + 1);
-                m_ready.push_back(std::move(m_row));
-                m_row = SheetRow();
-                suspend();
+                m_cellsOfLastRow = m_row.cells.size();
+                m_rowReady = true;
             }
             m_nextRow += m_rowRepeat;
-        } else if (is(name, TABLE "table")) {
+        } else if (is(m_table, "table")) {
             m_inTable = false;
             m_tableEnded = true;
-            suspend();
         }
     }
 
-    void characters(const char *data, int length) override
+    void startCell()
     {
-        if (m_inCell && m_paragraphDepth > 0 && m_skipping == 0)
-            m_text.append(data, size_t(length));
-    }
-
-    void startCell(const char **attributes)
-    {
-        m_cellRepeat = repeatCount(nsAttribute(attributes, TABLE "number-columns-repeated"), SheetLimits::maxColumns);
+        m_cellRepeat = 1;
         m_cell = CellAttributes();
-        for (int i = 0; attributes[i]; i += 2) {
-            const char *n = attributes[i];
-            const char *v = attributes[i + 1];
-            if (is(n, OFFICE "value-type"))
-                m_cell.type = v;
-            else if (is(n, OFFICE "value"))
-                m_cell.value = v;
-            else if (is(n, OFFICE "date-value"))
-                m_cell.dateValue = v;
-            else if (is(n, OFFICE "time-value"))
-                m_cell.timeValue = v;
-            else if (is(n, OFFICE "boolean-value"))
-                m_cell.booleanValue = v;
-            else if (is(n, OFFICE "string-value")) {
-                m_cell.stringValue = v;
-                m_cell.hasStringValue = true;
-            } else if (is(n, CALCEXT "value-type"))
-                m_cell.calcextType = v;
+        for (qsizetype i = 0; i < m_scanner->attributeCount(); ++i) {
+            const QByteArrayView local = m_scanner->attributeLocalName(i);
+            const int ns = m_scanner->attributeNamespace(i);
+            const auto named = [&local](QByteArrayView name) { return XmlScanner::same(local, name); };
+            if (ns == m_office) {
+                std::string *into = named("value-type") ? &m_cell.type
+                    : named("value")                    ? &m_cell.value
+                    : named("date-value")               ? &m_cell.dateValue
+                    : named("time-value")               ? &m_cell.timeValue
+                    : named("boolean-value")            ? &m_cell.booleanValue
+                    : named("string-value")             ? &m_cell.stringValue
+                                                        : nullptr;
+                if (!into)
+                    continue;
+                const QByteArrayView value = m_scanner->attributeValue(i);
+                into->assign(value.data(), size_t(value.size()));
+                m_cell.hasStringValue = m_cell.hasStringValue || into == &m_cell.stringValue;
+            } else if (ns == m_calcext && named("value-type")) {
+                const QByteArrayView value = m_scanner->attributeValue(i);
+                m_cell.calcextType.assign(value.data(), size_t(value.size()));
+            } else if (ns == m_table && named("number-columns-repeated")) {
+                m_cellRepeat = repeatCount(true, m_scanner->attributeValue(i), SheetLimits::maxColumns);
+            }
         }
         m_text.clear();
         m_hasText = false;
@@ -240,10 +266,10 @@ private:
 
     // An element inside a cell: paragraphs and what they hold make its text; notes, shapes
     // and detective marks are skipped whole.
-    void cellContent(const char *name, const char **attributes)
+    void cellContent()
     {
         if (m_paragraphDepth == 0) {
-            if (!is(name, TEXT "p")) {
+            if (!is(m_textNs, "p")) {
                 m_skipping = 1;
                 return;
             }
@@ -253,18 +279,20 @@ private:
             m_paragraphDepth = 1;
             return;
         }
-        if (is(name, TEXT "note") || is(name, OFFICE "annotation")) {
+        if (is(m_textNs, "note") || is(m_office, "annotation")) {
             m_skipping = 1;
             return;
         }
         ++m_paragraphDepth;
-        if (is(name, TEXT "s")) {
-            const int count = std::min(repeatCount(nsAttribute(attributes, TEXT "c"), maxSpacesPerCell), m_spacesLeft);
+        if (is(m_textNs, "s")) {
+            QByteArrayView c;
+            const bool given = m_scanner->attribute(m_textNs, "c", c);
+            const int count = std::min(repeatCount(given, c, maxSpacesPerCell), m_spacesLeft);
             m_text.append(size_t(count), ' ');
             m_spacesLeft -= count;
-        } else if (is(name, TEXT "tab")) {
+        } else if (is(m_textNs, "tab")) {
             m_text += '\t';
-        } else if (is(name, TEXT "line-break")) {
+        } else if (is(m_textNs, "line-break")) {
             m_text += '\n';
         }
     }
@@ -283,10 +311,11 @@ private:
     CellValue cellValue() const
     {
         const QString text = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
-        const std::string &type = m_cell.type;
-        if (m_cell.calcextType == "error")
+        const QByteArrayView type(m_cell.type.data(), qsizetype(m_cell.type.size()));
+        const auto is = [&type](QByteArrayView name) { return XmlScanner::same(type, name); };
+        if (XmlScanner::same(QByteArrayView(m_cell.calcextType.data(), qsizetype(m_cell.calcextType.size())), "error"))
             return CellValue::fromError(text);
-        if (type == "float" || type == "percentage" || type == "currency") {
+        if (is("float") || is("percentage") || is("currency")) {
             double number = 0;
             const char *begin = m_cell.value.data();
             const char *end = begin + m_cell.value.size();
@@ -295,42 +324,45 @@ private:
                 return CellValue::fromNumber(number);
             return CellValue::fromText(text);
         }
-        if (type == "date") {
+        if (is("date")) {
             double serial = 0;
             if (dateSerial(QString::fromUtf8(m_cell.dateValue.data(), qsizetype(m_cell.dateValue.size())), serial))
                 return CellValue::fromNumber(serial, true);
             return CellValue::fromText(text);
         }
-        if (type == "time") {
+        if (is("time")) {
             double fraction = 0;
             if (durationFraction(QString::fromUtf8(m_cell.timeValue.data(), qsizetype(m_cell.timeValue.size())),
                                  fraction))
                 return CellValue::fromNumber(fraction, true);
             return CellValue::fromText(text);
         }
-        if (type == "boolean")
+        if (is("boolean"))
             return CellValue::fromBoolean(m_cell.booleanValue == "true" || m_cell.booleanValue == "1");
-        if (type == "string" && m_cell.hasStringValue)
+        if (is("string") && m_cell.hasStringValue)
             return CellValue::fromText(
                 QString::fromUtf8(m_cell.stringValue.data(), qsizetype(m_cell.stringValue.size())));
         // A string cell, or a cell with text but no declared type, which spreadsheets show as text.
-        if (type == "string" || m_hasText)
+        if (is("string") || m_hasText)
             return CellValue::fromText(text);
         return {};
     }
 
-    std::unique_ptr<QIODevice> m_device;
+    QString m_workbook;
     QByteArray m_wanted;
+    std::unique_ptr<XmlScanner> m_scanner;
+    int m_office = 0, m_table = 0, m_textNs = 0, m_calcext = 0;
     bool m_inSpreadsheet = false, m_inTable = false, m_tableEnded = false;
     int m_tables = 0;
     int m_tableIndex = -1;
     int m_skipping = 0; // depth inside an element whose content does not matter
-    std::deque<SheetRow> m_ready;
 
     qint64 m_nextRow = 1; // the row the next row element starts at
     int m_rowRepeat = 1;
     bool m_inRow = false;
+    bool m_rowReady = false;
     SheetRow m_row;
+    size_t m_cellsOfLastRow = 0;
     qint64 m_column = 1;
     int m_cellRepeat = 1;
     bool m_inCell = false;
@@ -361,10 +393,10 @@ protected:
     std::unique_ptr<SheetRows> openRows(Sheet sheet) override
     {
         const QString table = sheet == Sheet::Active ? m_activeTable : QString();
-        auto rows = std::make_unique<OdsSheetRows>(m_archive->open(QStringLiteral("content.xml")), path(), table);
+        auto rows = std::make_unique<OdsSheetRows>(m_archive->reader(QStringLiteral("content.xml")), path(), table);
         // An active table that is not there: the first one is read, as the application opens it.
         if (!rows->found() && !table.isEmpty())
-            rows = std::make_unique<OdsSheetRows>(m_archive->open(QStringLiteral("content.xml")), path(), QString());
+            rows = std::make_unique<OdsSheetRows>(m_archive->reader(QStringLiteral("content.xml")), path(), QString());
         if (!rows->found())
             fail(QStringLiteral("içinde tablo yok."));
         return rows;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -28,14 +29,15 @@ constexpr double lastSerial = 2958465;
 
 } // namespace
 
-CellValue SheetRow::cell(int column) const
+const CellValue &SheetRow::cell(int column) const
 {
+    static const CellValue empty;
     const auto after =
         std::upper_bound(cells.begin(), cells.end(), column, [](int c, const Cells &run) { return c < run.first; });
     if (after == cells.begin())
-        return {};
+        return empty;
     const Cells &run = *(after - 1);
-    return column <= run.last ? run.value : CellValue();
+    return column <= run.last ? run.value : empty;
 }
 
 void SheetRow::sortColumns()
@@ -60,9 +62,13 @@ QString plainNumber(double number)
 {
     // Fifteen significant digits, as spreadsheets show a value, written out without an
     // exponent: an identity number stored as a number reads as its eleven digits.
-    // Whole numbers, identity numbers among them, need no rounding and no separator.
-    if (std::abs(number) < 1e15 && number == std::trunc(number))
-        return QString::number(qint64(number));
+    // Whole numbers, identity numbers among them, need no rounding and no separator; their
+    // digits are written here, a column of them being common.
+    if (std::abs(number) < 1e15 && number == std::trunc(number)) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, qint64(number));
+        return QString::fromLatin1(digits, written.ptr - digits);
+    }
     const double rounded = QString::number(number, 'g', 15).toDouble();
     static const QLocale locale = [] {
         QLocale system = QLocale::system();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One cell as a workbook stores it.
@@ -31,11 +32,11 @@ struct CellValue
         c.isDate = date;
         return c;
     }
-    static CellValue fromText(const QString &t)
+    static CellValue fromText(QString t)
     {
         CellValue c;
         c.type = Type::Text;
-        c.text = t;
+        c.text = std::move(t);
         return c;
     }
     static CellValue fromBoolean(bool b)
@@ -45,11 +46,11 @@ struct CellValue
         c.value = b;
         return c;
     }
-    static CellValue fromError(const QString &t)
+    static CellValue fromError(QString t)
     {
         CellValue c;
         c.type = Type::Error;
-        c.text = t;
+        c.text = std::move(t);
         return c;
     }
 };
@@ -76,7 +77,8 @@ struct SheetRow
     std::vector<Cells> cells; // ascending by column, none overlapping
 
     int lastNumber() const { return number + repeat - 1; }
-    CellValue cell(int column) const;
+    // The cell's value; an empty one for a column without. Lasts as long as the row.
+    const CellValue &cell(int column) const;
     // Puts cells that came out of order in order; of cells in the same column the last wins.
     void sortColumns();
 };

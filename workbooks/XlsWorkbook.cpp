@@ -61,7 +61,7 @@ struct Record
 {
     quint16 type = 0;
     qint64 offset = 0; // of its header in the stream, for messages
-    QByteArray body;
+    QByteArrayView body; // in the stream's buffer, until the next record is read
 };
 
 // Strings of Excel 5.0/95 files: bytes in the workbook's Windows code page.
@@ -134,11 +134,19 @@ private:
     iconv_t m_iconv = iconv_t(-1);
 };
 
+// COUNT UTF-16 code units stored little-endian at BYTES, in any alignment.
+QString fromUtf16LittleEndian(const char *bytes, int count)
+{
+    QString text(count, Qt::Uninitialized);
+    qFromLittleEndian<quint16>(bytes, count, text.data());
+    return text;
+}
+
 // Little-endian reading inside one record body; running past its end throws ShortRecord.
 class Bytes
 {
 public:
-    explicit Bytes(const QByteArray &data, int position = 0)
+    explicit Bytes(QByteArrayView data, int position = 0)
         : m_data(data)
         , m_position(position)
     { }
@@ -158,7 +166,7 @@ public:
     {
         if (n < 0 || n > remaining())
             throw ShortRecord();
-        const char *at = m_data.constData() + m_position;
+        const char *at = m_data.data() + m_position;
         m_position += n;
         return at;
     }
@@ -190,19 +198,14 @@ public:
 
     QString characters(int count, bool wide)
     {
-        if (wide) {
-            const char *at = take(count * 2);
-            QString text(count, Qt::Uninitialized);
-            for (int i = 0; i < count; ++i)
-                text[i] = QChar(qFromLittleEndian<quint16>(at + 2 * i));
-            return text;
-        }
+        if (wide)
+            return fromUtf16LittleEndian(take(count * 2), count);
         // Compressed characters are the low bytes of UTF-16, that is Latin-1.
         return QString::fromLatin1(take(count), count);
     }
 
 private:
-    const QByteArray &m_data;
+    QByteArrayView m_data;
     int m_position;
 };
 
@@ -262,7 +265,6 @@ public:
         if (flags & 0x04)
             extension = u32();
         QString text;
-        text.reserve(count);
         while (text.size() < count) {
             if (m_part < m_parts.size() && m_position >= m_parts[m_part].size()) {
                 // The characters continue in the next record, behind a new flags byte.
@@ -279,12 +281,10 @@ public:
                 throw ShortRecord();
             const int n = qMin(available, count - int(text.size()));
             const char *at = part.constData() + m_position;
-            if (wide) {
-                for (int i = 0; i < n; ++i)
-                    text.append(QChar(qFromLittleEndian<quint16>(at + 2 * i)));
-            } else {
-                text.append(QString::fromLatin1(at, n));
-            }
+            if (text.isEmpty() && n == count) // the whole string in one record, the usual case
+                text = wide ? fromUtf16LittleEndian(at, n) : QString::fromLatin1(at, n);
+            else
+                text += wide ? fromUtf16LittleEndian(at, n) : QString::fromLatin1(at, n);
             m_position += n * (wide ? 2 : 1);
         }
         skip(qint64(runs) * 4 + extension);
@@ -418,7 +418,7 @@ public:
         m_globals.lastRecord.offset = offset;
         if (!fill(4 + length))
             m_globals.failDamaged(QStringLiteral("konum %1'deki kayıt dosyanın sonunda kesilmiş").arg(offset));
-        record.body = QByteArray(m_buffer.constData() + m_at + 4, length);
+        record.body = QByteArrayView(m_buffer.constData() + m_at + 4, length);
         m_at += 4 + length;
         m_position += 4 + length;
         return true;
@@ -568,6 +568,7 @@ private:
                     finish(out);
                 m_current.number = row;
                 m_current.cells.clear();
+                m_current.cells.reserve(m_cellsOfLastRow); // rows tend to hold as many cells as the one before
                 m_sorted = true;
                 readCell(record.type, bytes);
                 if (ready)
@@ -584,6 +585,7 @@ private:
 
     void finish(SheetRow &out)
     {
+        m_cellsOfLastRow = m_current.cells.size();
         out.number = m_current.number;
         out.repeat = 1;
         out.cells = std::move(m_current.cells);
@@ -706,6 +708,7 @@ private:
     bool m_firstWorksheet;
     Record m_record;
     SheetRow m_current; // the row whose cells are being read
+    size_t m_cellsOfLastRow = 0;
     bool m_sorted = true;
     bool m_ended = false;
     int m_stringColumn = 0;
@@ -812,7 +815,7 @@ private:
         while (!ended && records.next(record)) {
             Bytes bytes(record.body);
             if (record.type == CONTINUE && inSst) {
-                sst.append(record.body);
+                sst.append(record.body.toByteArray());
                 continue;
             }
             inSst = false;
@@ -850,7 +853,7 @@ private:
                 break;
             case SST:
                 if (m_globals.biff8) {
-                    sst.append(record.body);
+                    sst.append(record.body.toByteArray());
                     inSst = true;
                 }
                 break;

@@ -119,3 +119,14 @@ QByteArray ZipArchive::read(const QString &name) const
         bytes.append(buffer, got);
     }
 }
+
+std::function<qint64(char *, qint64)> ZipArchive::reader(const QString &name) const
+{
+    std::shared_ptr<QIODevice> device = open(name);
+    return [device](char *buffer, qint64 size) {
+        const qint64 got = device->read(buffer, size);
+        if (got < 0)
+            throw OrvaError(device->errorString());
+        return got;
+    };
+}

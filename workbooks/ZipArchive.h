@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct zip;
@@ -35,6 +36,9 @@ public:
     // A sequential device over an entry, for streaming XML. Throws OrvaError; a read error
     // while streaming shows as the device's errorString().
     std::unique_ptr<QIODevice> open(const QString &name) const;
+    // The same entry as a function that fills a buffer with the next bytes and returns how many,
+    // 0 at the end; a read error is thrown as OrvaError.
+    std::function<qint64(char *, qint64)> reader(const QString &name) const;
 
 private:
     QString m_path;

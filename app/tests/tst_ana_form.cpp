@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -151,25 +152,49 @@ private Q_SLOTS:
     void topPanelControls_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("after"); // the button it follows at a 6-pixel gap; none for a fixed place
+        QTest::addColumn<QRect>("geometry"); // for a button that follows, its top, width and height
         QTest::addColumn<QString>("caption");
-        QTest::newRow("Ayarlar") << QStringLiteral("JvBitBtn1") << QRect(10, 12, 75, 65) << QStringLiteral("Ayarlar");
-        QTest::newRow("Aktar") << QStringLiteral("JvBitBtn2") << QRect(341, 10, 75, 65) << QStringLiteral("Aktar");
-        QTest::newRow("Sertifika Yaz") << QStringLiteral("JvBitBtn7") << QRect(422, 10, 75, 65)
-                                       << QStringLiteral("Sertifika Yaz");
-        QTest::newRow("Bilgi") << QStringLiteral("JvBitBtn4") << QRect(503, 10, 75, 65) << QStringLiteral("Bilgi");
-        QTest::newRow("Kapat") << QStringLiteral("JvBitBtn5") << QRect(584, 10, 75, 65) << QStringLiteral("Kapat");
+        QTest::newRow("Ayarlar") << QStringLiteral("JvBitBtn1") << QString() << QRect(10, 12, 75, 65)
+                                 << QStringLiteral("Ayarlar");
+        QTest::newRow("Aktar") << QStringLiteral("JvBitBtn2") << QString() << QRect(341, 10, 75, 65)
+                               << QStringLiteral("Aktar");
+        // The folder of photos follows the import, before printing, on a button as wide as its
+        // caption needs (width 0: at least 75).
+        QTest::newRow("Fotoğrafları Yükle") << QStringLiteral("JvBitBtn8") << QStringLiteral("JvBitBtn2")
+                                            << QRect(0, 10, 0, 65) << QStringLiteral("Fotoğrafları Yükle");
+        QTest::newRow("Sertifika Yaz") << QStringLiteral("JvBitBtn7") << QStringLiteral("JvBitBtn8")
+                                       << QRect(0, 10, 75, 65) << QStringLiteral("Sertifika Yaz");
+        QTest::newRow("Bilgi") << QStringLiteral("JvBitBtn4") << QStringLiteral("JvBitBtn7") << QRect(0, 10, 75, 65)
+                               << QStringLiteral("Bilgi");
+        QTest::newRow("Kapat") << QStringLiteral("JvBitBtn5") << QStringLiteral("JvBitBtn4") << QRect(0, 10, 75, 65)
+                               << QStringLiteral("Kapat");
     }
     void topPanelControls()
     {
         QFETCH(QString, name);
+        QFETCH(QString, after);
         QFETCH(QRect, geometry);
         QFETCH(QString, caption);
         auto *button = form->findChild<QToolButton *>(name);
         QVERIFY(button);
         QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("Panel1"));
-        QCOMPARE(button->geometry(), geometry);
+        if (after.isEmpty()) {
+            QCOMPARE(button->geometry(), geometry);
+        } else {
+            auto *previous = form->findChild<QToolButton *>(after);
+            QVERIFY(previous);
+            QCOMPARE(button->x(), previous->geometry().right() + 1 + 6);
+            QCOMPARE(button->y(), geometry.y());
+            QCOMPARE(button->height(), geometry.height());
+            if (geometry.width() > 0)
+                QCOMPARE(button->width(), geometry.width());
+            else
+                QVERIFY(button->width() >= 75);
+        }
         QCOMPARE(button->text(), caption);
+        // The caption fits inside the style's padding and border.
+        QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(caption) <= button->width() - 8, qPrintable(caption));
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QCOMPARE(button->iconSize(), QSize(32, 32));
         QVERIFY(!button->icon().isNull());
@@ -183,6 +208,27 @@ private Q_SLOTS:
         QCOMPARE(button->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(button->font().pixelSize(), 12);
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    // The centre's labels follow the last command, each caption above its value, and a
+    // centre's name of thirty letters fits its line.
+    void centreLabelsFollowTheCommands()
+    {
+        auto *centreCaption = child<QLabel>("Label3");
+        auto *managerCaption = child<QLabel>("Label4");
+        auto *centre = child<QLabel>("cxDBLabel1");
+        auto *manager = child<QLabel>("cxDBLabel2");
+        QVERIFY(centreCaption && managerCaption && centre && manager);
+        QCOMPARE(centreCaption->x(), form->JvBitBtn5->geometry().right() + 1 + 6);
+        QCOMPARE(centre->x(), centreCaption->x());
+        QVERIFY(centre->y() > centreCaption->geometry().bottom() - 2);
+        QVERIFY(managerCaption->y() > centre->geometry().bottom() - 2);
+        QVERIFY(manager->y() > managerCaption->geometry().bottom() - 2);
+        QVERIFY(manager->geometry().bottom() < form->Panel1->height());
+        QVERIFY(centre->geometry().right() < 1021);
+        const QString longName = QStringLiteral("ÖRNEK İLK YARDIM EĞİTİM MERKEZİ");
+        QVERIFY2(QFontMetrics(centre->font()).horizontalAdvance(longName) <= centre->width(),
+                 qPrintable(QString::number(centre->width())));
     }
 
     void pathBoxAndLabels()
@@ -216,9 +262,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         child<QLineEdit>("Edit1")->setFocus();
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Edit1"));
-        const QStringList order = {QStringLiteral("JvBitBtn1"), QStringLiteral("JvBitBtn2"),
-                                   QStringLiteral("JvBitBtn4"), QStringLiteral("JvBitBtn5"),
-                                   QStringLiteral("JvBitBtn7"), QStringLiteral("cxGrid1DBTableView1")};
+        const QStringList order = {QStringLiteral("JvBitBtn1"),          QStringLiteral("JvBitBtn2"),
+                                   QStringLiteral("JvBitBtn8"),          QStringLiteral("JvBitBtn4"),
+                                   QStringLiteral("JvBitBtn5"),          QStringLiteral("JvBitBtn7"),
+                                   QStringLiteral("cxGrid1DBTableView1")};
         for (const QString &next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), next);

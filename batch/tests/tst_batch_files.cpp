@@ -66,6 +66,34 @@ private Q_SLOTS:
         QCOMPARE(TraineeJson::write(TraineeTable()), QByteArray("[]\n"));
     }
 
+    // Texts are written several characters at a time where they need no escape: every escape,
+    // every non-ASCII character, at every place in such a step, comes out as it was.
+    void traineeJsonTextsAtEveryPlace()
+    {
+        const QStringList specials = {s("\""), s("\\"), s("\n"), s("\x01"), s("\x7f"), s("ç"), s("€"), s("😀")};
+        QStringList texts;
+        for (const QString &special : specials) {
+            for (int length = 0; length <= 9; ++length) {
+                for (int at = 0; at <= length; ++at)
+                    texts.append(QString(length, QLatin1Char('a')).insert(at, special));
+            }
+        }
+        TraineeTable table;
+        for (const QString &text : texts)
+            table.appendRow({{Field::EK1, text}});
+        const QByteArray json = TraineeJson::write(table);
+        QJsonParseError error;
+        const QJsonArray rows = QJsonDocument::fromJson(json, &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(rows.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(rows[i].toObject().value(s("EK1")).toString(), texts[i]);
+        // A lone half of a surrogate pair reads as '?', as Qt's own conversion writes it.
+        TraineeTable lone;
+        lone.appendRow({{Field::EK1, s("ab") + QChar(0xD800) + s("cd")}});
+        QVERIFY(TraineeJson::write(lone).contains("\"EK1\": \"ab?cd\""));
+    }
+
     void accountFile_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -285,16 +285,16 @@ private Q_SLOTS:
         };
         // Portrait: fills the box's height from its left edge.
         QVERIFY(near(averageColour(m_cardPages[0], photoArea(0, 1, 1, 10, 17)), QColor(30, 60, 200)));
-        // Landscape, uncropped: fills the width, 3:4 of it high; the transparent half is white.
+        // Landscape, without a face: cut to its largest centred 15 : 19 frame, so the red half
+        // fills the left half of the box from top to bottom; the transparent half is white.
         QVERIFY(near(averageColour(m_cardPages[0], photoArea(1, 1, 1, 5, 9)), QColor(210, 20, 20)));
-        QVERIFY(near(averageColour(m_cardPages[0], photoArea(1, 9, 1, 5, 9)), Qt::white));
-        QVERIFY(near(averageColour(m_cardPages[0], photoArea(1, 1, 13, 13, 5)), Qt::white));
+        QVERIFY(near(averageColour(m_cardPages[0], photoArea(1, 1, 13, 5, 5)), QColor(210, 20, 20)));
+        QVERIFY(near(averageColour(m_cardPages[0], photoArea(1, 9, 1, 5, 17)), Qt::white));
         // No photo for the third trainee: an empty box.
         QVERIFY(near(averageColour(m_cardPages[0], photoArea(2, 0, 0, 15.7, 19.5)), Qt::white));
         QVERIFY(near(averageColour(m_cardPages[0], photoArea(3, 1, 1, 10, 17)), QColor(20, 150, 60)));
 
-        // Uncropped: the landscape photo's red half covers half the box's width and three
-        // quarters of that width in height.
+        // The frame is 237 of the picture's 400 pixels wide, centred: its left 119 are red.
         const QRect area = pixelsOf(photoArea(1, -1, -1, 17.7, 21.5)) & m_cardPages[0].rect();
         QRect red;
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -305,7 +305,7 @@ private Q_SLOTS:
             }
         }
         const double mmPerPx = 25.4 / renderDpi;
-        QVERIFY2(qAbs(red.width() * mmPerPx - 15.7 / 2) <= 0.3 && qAbs(red.height() * mmPerPx - 15.7 * 3 / 4) <= 0.3,
+        QVERIFY2(qAbs(red.width() * mmPerPx - 15.7 * 119 / 237) <= 0.3 && qAbs(red.height() * mmPerPx - 19.5) <= 0.3,
                  qPrintable(QStringLiteral("%1 × %2 mm").arg(red.width() * mmPerPx).arg(red.height() * mmPerPx)));
 
         // The trainees left without a photo are named.

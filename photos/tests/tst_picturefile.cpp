@@ -185,6 +185,53 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("quarter %1: %2, expected %3").arg(i).arg(got[i].name(), colours[i].name())));
     }
 
+    // The two quick reads of a camera JPEG give what the full read gives: the region's pixels
+    // in the upright picture for every EXIF orientation, and a reduced copy of it.
+    void quickJpegReadsMatchTheFullRead_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("EXIF %d", orientation) << orientation;
+    }
+    void quickJpegReadsMatchTheFullRead()
+    {
+        QFETCH(int, orientation);
+        // Smooth colours in both directions, so any misplaced region shows.
+        QImage stored(1700, 1100, QImage::Format_RGB32);
+        for (int y = 0; y < stored.height(); ++y)
+            for (int x = 0; x < stored.width(); ++x)
+                stored.setPixel(x, y, qRgb(x * 255 / 1700, y * 255 / 1100, (x + y) % 256 < 128 ? 60 : 190));
+        const QString file = path(QStringLiteral("kamera-%1.jpg").arg(orientation));
+        write(file, JpegFile::withExifOrientation(encoded(stored, "jpeg"), orientation));
+        const QImage full = PictureFile::load(file);
+
+        const PictureFile::Reduced reduced = PictureFile::loadReduced(file, 400);
+        QCOMPARE(reduced.fullSize, full.size());
+        QCOMPARE(reduced.picture.size(), QSize((full.width() + 3) / 4, (full.height() + 3) / 4));
+        QCOMPARE(reduced.scale, double(reduced.picture.width()) / full.width());
+        const QPoint probe(full.width() / 3, full.height() / 5);
+        const QColor expected = full.pixelColor(probe);
+        const QColor seen = reduced.picture.pixelColor(probe / 4);
+        QVERIFY2(qAbs(seen.red() - expected.red()) < 12 && qAbs(seen.green() - expected.green()) < 12,
+                 qPrintable(QStringLiteral("%1 for %2").arg(seen.name(), expected.name())));
+
+        const QRect region(full.width() / 5, full.height() / 7, 301, 381);
+        const QImage cut = PictureFile::loadRegion(file, region);
+        QCOMPARE(cut.size(), region.size());
+        const QImage reference = full.copy(region);
+        qint64 difference = 0;
+        for (int y = 0; y < cut.height(); ++y)
+            for (int x = 0; x < cut.width(); ++x)
+                difference += qAbs(qRed(cut.pixel(x, y)) - qRed(reference.pixel(x, y)))
+                    + qAbs(qGreen(cut.pixel(x, y)) - qGreen(reference.pixel(x, y)));
+        QVERIFY2(difference / (cut.width() * cut.height()) < 2, qPrintable(QString::number(difference)));
+
+        // Anything but a JPEG is left to load().
+        write(path(QStringLiteral("kamera.png")), encoded(stored, "png"));
+        QVERIFY(PictureFile::loadReduced(path(QStringLiteral("kamera.png")), 400).picture.isNull());
+        QVERIFY(PictureFile::loadRegion(path(QStringLiteral("kamera.png")), region).isNull());
+    }
+
     void unreadableFilesAreNamed_data()
     {
         QTest::addColumn<QString>("name");

@@ -35,18 +35,44 @@ QString dateText(const QDate &date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// Fields by name, looked up once per dataset: the checks read a few fields of every row.
+class FieldIndexes
+{
+public:
+    int of(const ReportDataset *dataset, const char *field) const
+    {
+        for (const Known &known : m_known) {
+            if (known.dataset == dataset && qstrcmp(known.field, field) == 0)
+                return known.index;
+        }
+        const int index = dataset->fieldIndex(QLatin1String(field));
+        m_known.push_back({dataset, field, index});
+        return index;
+    }
+
+private:
+    struct Known
+    {
+        const ReportDataset *dataset;
+        const char *field;
+        int index;
+    };
+    mutable std::vector<Known> m_known;
+};
+
 // A field the checks read from a printed row, or from the centre's row.
 class RowValues
 {
 public:
-    RowValues(const ReportDataset *dataset, int row)
-        : m_dataset(dataset)
+    RowValues(const FieldIndexes &indexes, const ReportDataset *dataset, int row)
+        : m_indexes(indexes)
+        , m_dataset(dataset)
         , m_row(row)
     { }
 
     QVariant value(const char *field) const
     {
-        const int index = m_dataset->fieldIndex(QLatin1String(field));
+        const int index = m_indexes.of(m_dataset, field);
         return index < 0 ? QVariant() : m_dataset->value(m_row, index);
     }
     QString text(const char *field) const
@@ -61,6 +87,7 @@ public:
     }
 
 private:
+    const FieldIndexes &m_indexes;
     const ReportDataset *m_dataset;
     int m_row;
 };
@@ -92,7 +119,7 @@ public:
         for (const PrintedRow &printed : m_rows) {
             checkRow(printed, certificateRows, problems);
             const QString number = numberOf(printed);
-            const QString name = RowValues(printed.dataset, printed.row).text("ISIM");
+            const QString name = values(printed).text("ISIM");
             for (PrintProblem problem : printed.problems) {
                 problem.row = printed.row;
                 problem.number = number;
@@ -149,7 +176,7 @@ private:
             const bool rowBound = index < info->rowBound.size() && info->rowBound[index];
             std::optional<PrintProblem> problem;
             if (const auto *text = std::get_if<TextItem>(&item))
-                problem = checkText(band, *text, fields);
+                problem = checkText(*text);
             else if (const auto *image = std::get_if<ImageItem>(&item))
                 problem = checkPhoto(*image);
             else if (const auto *qr = std::get_if<QrItem>(&item))
@@ -188,17 +215,13 @@ private:
         problems.append(problem);
     }
 
-    std::optional<PrintProblem> checkText(const PrintedBand &band, const TextItem &text, const QStringList &fields)
+    // Whether a text fits was decided while preparing, at the size it prints; items prepared
+    // elsewhere are measured here by the same rule.
+    static std::optional<PrintProblem> checkText(const TextItem &text)
     {
-        bool fits = true;
-        if (text.fit != TextFit::Unmeasured) {
-            fits = text.fit == TextFit::Fits;
-        } else {
-            fits = TextLayout::fits(text);
-        }
-        if (fits)
+        TextLayout::Extent extent = text.overflow;
+        if (text.fit == TextFit::Fits || (text.fit == TextFit::Unmeasured && TextLayout::fits(text, &extent)))
             return std::nullopt;
-        const TextLayout::Extent extent = TextLayout::measure(text);
         const double room = text.box.width() - text.insets.left - text.insets.right;
         QString what = extent.width > room
             ? QStringLiteral("satır %1, kutu %2 genişliğinde").arg(millimetres(extent.width), millimetres(room))
@@ -283,8 +306,9 @@ private:
             const ReportDataset *dataset = m_context.find(field.section(QLatin1Char('.'), 0, 0));
             if (!dataset)
                 continue;
-            const QString value =
-                dataset->rowCount() > 0 ? RowValues(dataset, 0).text(bare.toLatin1().constData()) : QString();
+            const QString value = dataset->rowCount() > 0
+                ? RowValues(m_indexes, dataset, 0).text(centre ? "KURS_ADI" : "MESUL_MUDUR")
+                : QString();
             if (!value.isEmpty())
                 continue;
             addOnce(problems,
@@ -298,9 +322,11 @@ private:
         }
     }
 
+    RowValues values(const PrintedRow &printed) const { return RowValues(m_indexes, printed.dataset, printed.row); }
+
     QString numberOf(const PrintedRow &printed) const
     {
-        const QString sira = RowValues(printed.dataset, printed.row).text("SIRA");
+        const QString sira = values(printed).text("SIRA");
         return sira.isEmpty() ? QString::number(printed.row + 1) : sira;
     }
 
@@ -312,7 +338,7 @@ private:
             const PrintedRow &printed = m_rows[size_t(i)];
             if (!printed.fields.contains(QStringLiteral("SERTIFIKANO")))
                 continue;
-            const QString number = RowValues(printed.dataset, printed.row).text("SERTIFIKANO");
+            const QString number = values(printed).text("SERTIFIKANO");
             if (!number.isEmpty())
                 rows[number.toCaseFolded()].append(i);
         }
@@ -322,7 +348,7 @@ private:
     void checkRow(const PrintedRow &printed, const QHash<QString, QList<int>> &certificateRows,
                   QList<PrintProblem> &problems) const
     {
-        const RowValues values(printed.dataset, printed.row);
+        const RowValues values = this->values(printed);
         const QString number = numberOf(printed);
         const QString name = values.text("ISIM");
         const auto add = [&](Kind kind, const QString &field, const QString &message) {
@@ -391,6 +417,7 @@ private:
     }
 
     DataContext m_context;
+    FieldIndexes m_indexes;
     std::vector<PrintedRow> m_rows;
     QHash<QPair<const ReportDataset *, int>, int> m_rowIndex;
     QList<PrintProblem> m_everyDocument;
@@ -424,19 +451,30 @@ QString identityNumberProblem(const QString &number)
         return QStringLiteral("T.C. Kimlik No 11 haneli olmalı, %1 haneli: %2.").arg(number.size()).arg(number);
     if (number.at(0) == QLatin1Char('0'))
         return QStringLiteral("T.C. Kimlik No 0 ile başlayamaz: %1.").arg(number);
-    int d[11];
-    for (int i = 0; i < 11; ++i)
-        d[i] = number.at(i).unicode() - '0';
-    const int odd = d[0] + d[2] + d[4] + d[6] + d[8];
-    const int even = d[1] + d[3] + d[5] + d[7];
-    const int tenth = ((odd * 7 - even) % 10 + 10) % 10;
-    int sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum += d[i];
-    const int eleventh = sum % 10;
-    if (d[9] != tenth || d[10] != eleventh)
+    if (withCheckDigits(QStringView(number).left(9)) != number)
         return QStringLiteral("T.C. Kimlik No'nun denetim haneleri tutmuyor: %1.").arg(number);
     return {};
+}
+
+QString withCheckDigits(QStringView first9)
+{
+    if (first9.size() != 9)
+        return {};
+    int d[11];
+    for (int i = 0; i < 9; ++i) {
+        if (first9[i] < QLatin1Char('0') || first9[i] > QLatin1Char('9'))
+            return {};
+        d[i] = first9[i].unicode() - '0';
+    }
+    const int odd = d[0] + d[2] + d[4] + d[6] + d[8];
+    const int even = d[1] + d[3] + d[5] + d[7];
+    d[9] = ((odd * 7 - even) % 10 + 10) % 10;
+    d[10] = (odd + even + d[9]) % 10;
+    QString number;
+    number.reserve(11);
+    for (const int digit : d)
+        number.append(QChar(u'0' + digit));
+    return number;
 }
 
 int longestQrText(const QString &text, double width)

@@ -48,6 +48,10 @@ QList<PrintProblem> run(const PreparedReport &report, const ReportDatasets &data
 // 10th digit ((d1+d3+d5+d7+d9)×7 − (d2+d4+d6+d8)) mod 10, the 11th (d1+…+d10) mod 10.
 QString identityNumberProblem(const QString &number);
 
+// FIRST9, nine digits, followed by its two check digits: a T.C. Kimlik No that passes the rule
+// above when FIRST9 does not start with 0. Empty when FIRST9 is not nine digits.
+QString withCheckDigits(QStringView first9);
+
 // The longest prefix of TEXT, in characters, whose QR code keeps modules of at least
 // minimumQrModule in a box WIDTH millimetres wide; 0 when not even one character does.
 int longestQrText(const QString &text, double width);

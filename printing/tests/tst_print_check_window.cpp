@@ -265,6 +265,35 @@ private Q_SLOTS:
         }
     }
 
+    // A printer shifts the sheet as it leaves it: the offset is read on the sheet held upright,
+    // and a landscape page, turned a quarter anticlockwise onto that sheet (its top along the
+    // sheet's left edge), gets the same shift on paper. Its calibration page prints upright.
+    void landscapePagesGetTheSheetsOffset()
+    {
+        PreparedReport landscape;
+        landscape.pages.push_back(CalibrationPage::build(QSizeF(297, 210), QString(), {}));
+        const QList<Word> plain = printToPdf(landscape, {}, QStringLiteral("offset-landscape-none.pdf"));
+        const QList<Word> moved =
+            printToPdf(landscape, QPointF(2.5, -1.5), QStringLiteral("offset-landscape-moved.pdf"));
+        QVERIFY(plain.size() > 10);
+        QCOMPARE(moved.size(), plain.size());
+        for (const QPointF &shift : shifts(plain, moved)) {
+            // Down the page is right on the sheet, right on the page is up the sheet.
+            const QPointF onSheet(shift.y(), -shift.x());
+            QVERIFY2(qAbs(onSheet.x() - 2.5) < 0.02 && qAbs(onSheet.y() + 1.5) < 0.02,
+                     qPrintable(QStringLiteral("%1, %2").arg(shift.x()).arg(shift.y())));
+        }
+
+        PrinterSettingsDialog settings(QSizeF(297, 210));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath(QStringLiteral("calibration-landscape.pdf")));
+        settings.printCalibrationPage(printer);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        const QString text = pageTexts(pdfWords(printer.outputFileName()).value(0)).join(QLatin1Char(' '));
+        QVERIFY2(text.contains(QStringLiteral("sol kenardan 190 mm üst kenardan 277 mm")), qPrintable(text));
+    }
+
     void offsetsAreRememberedPerPrinter()
     {
         PrinterOffsets::save(QStringLiteral("Ofis/Yazıcı 1"), QPointF(1.26, -12));

@@ -229,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReportEngine)
+QTEST_MAIN(TestReportEngine)
 #include "tst_reportengine.moc"

@@ -2,6 +2,7 @@
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
@@ -281,6 +282,72 @@ private Q_SLOTS:
         table->storePhoto(solidJpeg(QColor(20, 20, 220), {600, 760}));
         const QColor replaced = view->viewport()->grab().toImage().pixelColor(cell.center());
         QVERIFY2(replaced.blue() > 180 && replaced.red() < 70, qPrintable(replaced.name()));
+    }
+
+    // A class of five: two with a photo, one ticked. Each command by its key, then each from
+    // the context menu, gives the ticks it names; the grid redraws them.
+    void ticksForTheWholeClass_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<bool>>("ticks");
+        QTest::newRow("all") << QKeySequence(Qt::CTRL | Qt::Key_A) << QStringLiteral("tickAllAction")
+                             << QList<bool> {true, true, true, true, true};
+        QTest::newRow("none") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << QStringLiteral("tickNoneAction")
+                              << QList<bool> {false, false, false, false, false};
+        QTest::newRow("invert") << QKeySequence(Qt::CTRL | Qt::Key_I) << QStringLiteral("invertTicksAction")
+                                << QList<bool> {true, false, true, true, true};
+        QTest::newRow("with a photo") << QKeySequence(Qt::CTRL | Qt::Key_R) << QStringLiteral("tickWithPhotoAction")
+                                      << QList<bool> {false, false, true, false, true};
+    }
+    void ticksForTheWholeClass()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, action);
+        QFETCH(QList<bool>, ticks);
+
+        const auto fill = [this] {
+            table->reset();
+            for (int row = 0; row < 5; ++row)
+                table->appendRow({{Field::SIRA, row + 1}, {Field::SEC, row == 1}});
+            table->setCurrentRow(2);
+            table->storePhoto(solidJpeg(Qt::red, {15, 19}));
+            table->setCurrentRow(4);
+            table->storePhoto(solidJpeg(Qt::red, {15, 19}));
+            QCoreApplication::processEvents();
+        };
+        const auto ticked = [this] {
+            QList<bool> result;
+            for (int row = 0; row < table->rowCount(); ++row)
+                result << table->value(row, Field::SEC).toBool();
+            return result;
+        };
+
+        fill();
+        const QList<bool> before = ticked();
+        view->setFocus();
+        QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
+        QTest::keySequence(view, keys);
+        QCOMPARE(ticked(), ticks);
+        // One signal for the class, not one per row, and it covers every row that changed, so
+        // the view repaints them all.
+        QCOMPARE(changes.size(), 1);
+        const QModelIndex from = changes.first().at(0).toModelIndex();
+        const QModelIndex to = changes.first().at(1).toModelIndex();
+        QCOMPARE(from.column(), int(Field::SEC));
+        for (int row = 0; row < 5; ++row) {
+            if (before[row] != ticks[row])
+                QVERIFY2(row >= from.row() && row <= to.row(), qPrintable(QString::number(row)));
+        }
+
+        fill();
+        QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QAction *command = view->findChild<QAction *>(action);
+        QVERIFY(command);
+        QVERIFY(view->actions().contains(command));
+        QCOMPARE(command->shortcut(), keys);
+        command->trigger();
+        QCOMPARE(ticked(), ticks);
     }
 };
 

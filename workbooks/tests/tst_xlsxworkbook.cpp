@@ -1,17 +1,53 @@
 #include "OrvaError.h"
 #include "Workbook.h"
 #include "XlsxFixture.h"
+#include "XlsxSheet.h"
 #include "ZipFixture.h"
 
 #include <QElapsedTimer>
+
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
 using Parts = QList<QPair<QString, QByteArray>>;
+
+// A part's bytes as the readers take them.
+std::function<qint64(char *, qint64)> source(const QByteArray &bytes)
+{
+    auto at = std::make_shared<qsizetype>(0);
+    return [bytes, at](char *buffer, qint64 size) -> qint64 {
+        const qsizetype count = std::min<qsizetype>(size, bytes.size() - *at);
+        std::memcpy(buffer, bytes.constData() + *at, size_t(count));
+        *at += count;
+        return count;
+    };
+}
+
+// Each row of a worksheet part read from its bytes, as "row: column=text; ...".
+QStringList sheetRows(const QByteArray &sheet, const QStringList &sharedStrings = {})
+{
+    XlsxSheetContext context;
+    context.workbook = QStringLiteral("kurs.xlsx");
+    context.dateStyles = {false, true};
+    context.sharedStrings = [&sharedStrings]() -> const QStringList & { return sharedStrings; };
+    const auto rows = readXlsxSheet(context, source(sheet), QStringLiteral("xl/worksheets/sheet1.xml"), true);
+    QStringList out;
+    SheetRow row;
+    while (rows->next(row)) {
+        QStringList cells;
+        for (const SheetRow::Cells &cell : row.cells)
+            cells.append(QStringLiteral("%1=%2").arg(cell.first).arg(CellConversion::toText(cell.value)));
+        out.append(QStringLiteral("%1: %2").arg(row.number).arg(cells.join(u"; ")));
+    }
+    return out;
+}
 
 QString sharedFixture(const char *name)
 {
@@ -365,6 +401,57 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(OrvaError, book->cell(1, 16385));
         } else {
             QCOMPARE(book->cellText(4, 1), QStringLiteral("2"));
+        }
+    }
+
+    // The same cells however a writer spells the XML: prefixed names, references, CDATA, rich
+    // inline runs with phonetic guides, formulas beside their cached values; and a sheet that is
+    // no XML names the part and its line.
+    void worksheetXmlAsWritersSpellIt_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("prefixed names") << QByteArray("<x:sheetData><x:row x:r=\"2\"><x:c x:r=\"C2\" x:t=\"s\">"
+                                                      "<x:v>1</x:v></x:c></x:row></x:sheetData>")
+                                        << QStringList {QStringLiteral("2: 3=ikinci")};
+        QTest::newRow("references and CDATA")
+            << QByteArray("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A &amp; B&#x0D;&#10;"
+                          "&#305;</t></is></c><c r=\"B1\" t=\"str\"><f>A1</f><v><![CDATA[<x>]]></v></c>"
+                          "<c r=\"C1\" s=\"1\"><v>4.5356E4</v></c></row></sheetData>")
+            << QStringList {QStringLiteral("1: 1=A & B\r\nı; 2=<x>; 3=05.03.2024")};
+        QTest::newRow("rich runs and phonetic guides")
+            << QByteArray("<sheetData><row><c t=\"inlineStr\"><is><r><rPr><b/></rPr><t>Ka</t></r><r><t "
+                          "xml:space=\"preserve\">lın </t></r><rPh sb=\"0\" eb=\"1\"><t>x</t></rPh></is></c>"
+                          "<c t=\"b\"><v>1</v></c><c t=\"e\"><v>#N/A</v></c></row></sheetData>")
+            << QStringList {QStringLiteral("1: 1=Kalın ; 2=True; 3=#N/A")};
+        QTest::newRow("blank and formatted cells hold nothing")
+            << QByteArray("<sheetData><row r=\"1\" spans=\"1:3\"><c r=\"A1\" s=\"1\"/><c r=\"B1\">"
+                          "<v></v></c></row><row r=\"3\"><c r=\"B3\" t=\"s\"><v>0</v></c></row></sheetData>")
+            << QStringList {QStringLiteral("3: 2=birinci")};
+    }
+    void worksheetXmlAsWritersSpellIt()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QStringList, rows);
+        const QStringList strings = {QStringLiteral("birinci"), QStringLiteral("ikinci")};
+        const QByteArray sheet = "<?xml version=\"1.0\"?>\n<worksheet xmlns=\"http://schemas.openxmlformats.org/"
+                                 "spreadsheetml/2006/main\" xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                                 "2006/main\"><dimension ref=\"A1:XFD1048576\"/>"
+            + sheetData + "</worksheet>";
+        QCOMPARE(sheetRows(sheet, strings), rows);
+    }
+
+    void damagedWorksheetXmlNamesThePartAndLine()
+    {
+        const QByteArray sheet = "<worksheet>\n<sheetData>\n<row r=\"1\"><c><v>1</v></c></row>\n"
+                                 "<row r=\"2\"><c><v>2</v></x></row></sheetData></worksheet>";
+        try {
+            sheetRows(sheet);
+            QFAIL("read");
+        } catch (const OrvaError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("kurs.xlsx")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("xl/worksheets/sheet1.xml bölümü bozuk (satır 4:")),
+                     qPrintable(e.message()));
         }
     }
 

@@ -17,23 +17,6 @@ using Kind = PrintProblem::Kind;
 
 namespace {
 
-// A valid T.C. Kimlik No from its first nine digits.
-QString identityNumber(const QString &first9)
-{
-    int d[11];
-    for (int i = 0; i < 9; ++i)
-        d[i] = first9.at(i).unicode() - '0';
-    d[9] = (((d[0] + d[2] + d[4] + d[6] + d[8]) * 7 - (d[1] + d[3] + d[5] + d[7])) % 10 + 10) % 10;
-    d[10] = 0;
-    for (int i = 0; i < 10; ++i)
-        d[10] += d[i];
-    d[10] %= 10;
-    QString out;
-    for (int digit : d)
-        out += QChar(u'0' + digit);
-    return out;
-}
-
 QString kindName(Kind kind)
 {
     switch (kind) {
@@ -83,7 +66,7 @@ class TestPrintCheck : public QObject
     {
         const int row = addTrainee(m_table, number, ticked, name);
         m_table.setValue(row, Field::TC,
-                         identityNumber(QStringLiteral("1000000%1").arg(number, 2, 10, QLatin1Char('0'))));
+                         PrintCheck::withCheckDigits(QStringLiteral("1000000%1").arg(number, 2, 10, QLatin1Char('0'))));
         m_table.setValue(row, Field::RESIM, photoJpeg(QSize(150, 190), Qt::darkBlue));
         m_table.setValue(row, Field::VERTARIH, QDate(2020, 11, 7)); // the day the training ended
         return row;
@@ -220,6 +203,16 @@ private Q_SLOTS:
         QFETCH(QString, number);
         QFETCH(bool, valid);
         QCOMPARE(PrintCheck::identityNumberProblem(number).isEmpty(), valid);
+        // The digits that complete a number are the ones the rule asks for.
+        if (valid)
+            QCOMPARE(PrintCheck::withCheckDigits(QStringView(number).left(9)), number);
+    }
+
+    void checkDigitsNeedNineDigits()
+    {
+        QCOMPARE(PrintCheck::withCheckDigits(u"12345678"), QString());
+        QCOMPARE(PrintCheck::withCheckDigits(u"1234567890"), QString());
+        QCOMPARE(PrintCheck::withCheckDigits(u"12345678O"), QString());
     }
 
     // The longest code named is the longest that still keeps its modules 0.4 mm wide.
