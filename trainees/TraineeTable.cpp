@@ -405,8 +405,8 @@ void TraineeTable::setTicks(Ticks ticks)
     int first = -1;
     int last = -1;
     for (int row = 0; row < int(m_rows.size()); ++row) {
-        QVariant &slot = m_rows[size_t(row)][SEC];
-        const bool ticked = slot.toBool();
+        Record &record = m_rows[size_t(row)];
+        const bool ticked = !record.isNull(SEC) && record.boolean(SEC);
         bool wanted = ticked;
         switch (ticks) {
         case Ticks::All:
@@ -422,9 +422,9 @@ void TraineeTable::setTicks(Ticks ticks)
             wanted = hasPhoto(row);
             break;
         }
-        if (slot.isValid() && wanted == ticked)
+        if (!record.isNull(SEC) && wanted == ticked)
             continue;
-        slot = wanted;
+        record.setBoolean(SEC, wanted);
         first = first < 0 ? row : first;
         last = row;
     }
