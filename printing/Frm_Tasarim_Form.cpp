@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
+#include "OrvaError.h"
 #include "PrintCheck.h"
 #include "PrintCheckDialog.h"
 #include "ReportEngine.h"
@@ -15,10 +16,13 @@
 #include <QFileIconProvider>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
 #include <QStyle>
 #include <QToolButton>
+
+#include <memory>
 
 TTasarim_Form *Tasarim_Form = nullptr;
 
@@ -159,7 +163,17 @@ void TTasarim_Form::showReport()
 {
     // Checked before the preview opens: what would go wrong on paper is shown while nothing is
     // printed yet. The pages prepared for the check are the ones the preview shows.
-    PreparedReport prepared = ReportEngine::prepare(m_report, m_datasets);
+    // A template that cannot be prepared is named with its file, since the message names only
+    // the band and object.
+    PreparedReport prepared;
+    try {
+        prepared = ReportEngine::prepare(m_report, m_datasets);
+    } catch (const OrvaError &error) {
+        if (m_reportPath.isEmpty())
+            throw;
+        throw OrvaError(QStringLiteral("Şablon hazırlanamadı: %1: %2")
+                            .arg(QDir::toNativeSeparators(m_reportPath), error.message()));
+    }
     const QList<PrintProblem> problems = PrintCheck::run(prepared, m_datasets);
     if (!problems.isEmpty()) {
         PrintCheckDialog check(problems, this);
@@ -203,8 +217,10 @@ void TTasarim_Form::JvBitBtn1Click()
 
 bool TTasarim_Form::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the left button opens a template; a double-click of another button does nothing.
     if (watched == IEFileListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

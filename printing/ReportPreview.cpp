@@ -36,7 +36,7 @@ namespace {
 constexpr int pageGap = 12; // pixels around and between pages
 constexpr double minimumZoom = 0.1;
 // Whole pages are rendered as images: an A4 sheet at 400 % is already some 57 MB.
-constexpr double maximumZoom = 4.0;
+constexpr double largestZoom = 4.0;
 constexpr double zoomStep = 1.25;
 const QList<int> zoomPercents = {25, 50, 75, 100, 150, 200, 400};
 const int pageWidthChoice = zoomPercents.size();
@@ -67,6 +67,11 @@ ReportPageView::ReportPageView(QWidget *parent)
 void ReportPageView::setReport(const PreparedReport *report)
 {
     m_report = report;
+    m_layout = PageLayout();
+    const double largest = maximumZoom();
+    const bool zoomLimited = m_zoom > largest;
+    if (zoomLimited)
+        m_zoom = largest;
     m_cache.clear();
     m_highlightPage = -1;
     m_lastCurrent = -1;
@@ -74,6 +79,8 @@ void ReportPageView::setReport(const PreparedReport *report)
     verticalScrollBar()->setValue(0);
     viewport()->update();
     Q_EMIT currentPageChanged(currentPage());
+    if (zoomLimited)
+        Q_EMIT zoomChanged(m_zoom);
 }
 
 int ReportPageView::pageCount() const
@@ -86,9 +93,22 @@ double ReportPageView::dpi() const
     return logicalDpiY() * m_zoom;
 }
 
+double ReportPageView::maximumZoom() const
+{
+    double largest = 0.0; // image pixels at 100 %
+    const double pixelsPerMm = logicalDpiY() * devicePixelRatioF() / 25.4;
+    for (int i = 0; i < pageCount(); ++i) {
+        const QSizeF size = m_report->pages[i].size * pixelsPerMm;
+        largest = std::max(largest, size.width() * size.height());
+    }
+    if (largest <= 0.0)
+        return largestZoom;
+    return std::max(minimumZoom, std::min(largestZoom, std::sqrt(maximumPagePixels / largest)));
+}
+
 void ReportPageView::setZoom(double zoom)
 {
-    zoom = std::clamp(zoom, minimumZoom, maximumZoom);
+    zoom = std::clamp(zoom, minimumZoom, maximumZoom());
     if (qFuzzyCompare(zoom, m_zoom))
         return;
     const int page = currentPage();
@@ -116,30 +136,58 @@ double ReportPageView::wholePageZoom() const
                     (viewport()->height() - 2 * pageGap) / size.height());
 }
 
-QRect ReportPageView::pageRect(int index) const
+const ReportPageView::PageLayout &ReportPageView::layout() const
 {
-    const int areaWidth = std::max(contentSize().width(), viewport()->width());
+    const double resolution = dpi();
+    if (m_layout.dpi == resolution && m_layout.tops.size() == size_t(pageCount()))
+        return m_layout;
+    PageLayout layout;
+    layout.dpi = resolution;
+    int width = 0;
     int y = pageGap;
     for (int i = 0; i < pageCount(); ++i) {
         const QSizeF mm = m_report->pages[i].size;
-        const QSize size(int(std::lround(mm.width() / 25.4 * dpi())), int(std::lround(mm.height() / 25.4 * dpi())));
-        if (i == index)
-            return QRect(QPoint((areaWidth - size.width()) / 2, y), size);
+        const QSize size(int(std::lround(mm.width() / 25.4 * resolution)),
+                         int(std::lround(mm.height() / 25.4 * resolution)));
+        layout.tops.push_back(y);
+        layout.sizes.push_back(size);
+        width = std::max(width, size.width());
         y += size.height() + pageGap;
     }
-    return {};
+    layout.content = QSize(width + 2 * pageGap, y);
+    m_layout = std::move(layout);
+    return m_layout;
+}
+
+QRect ReportPageView::pageRect(int index) const
+{
+    const PageLayout &pages = layout();
+    if (index < 0 || index >= int(pages.tops.size()))
+        return {};
+    const int areaWidth = std::max(pages.content.width(), viewport()->width());
+    const QSize size = pages.sizes[size_t(index)];
+    return QRect(QPoint((areaWidth - size.width()) / 2, pages.tops[size_t(index)]), size);
 }
 
 QSize ReportPageView::contentSize() const
 {
-    int width = 0;
-    int height = pageGap;
-    for (int i = 0; i < pageCount(); ++i) {
-        const QSizeF mm = m_report->pages[i].size;
-        width = std::max(width, int(std::lround(mm.width() / 25.4 * dpi())));
-        height += int(std::lround(mm.height() / 25.4 * dpi())) + pageGap;
+    return layout().content;
+}
+
+int ReportPageView::pageAt(int contentY) const
+{
+    const PageLayout &pages = layout();
+    // Page I reaches down to tops[I] + height + gap: the first page reaching Y.
+    int low = 0;
+    int high = int(pages.tops.size());
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (pages.tops[size_t(middle)] + pages.sizes[size_t(middle)].height() - 1 + pageGap >= contentY)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return QSize(width + 2 * pageGap, height);
+    return low;
 }
 
 void ReportPageView::updateScrollBars()
@@ -155,11 +203,7 @@ void ReportPageView::updateScrollBars()
 int ReportPageView::currentPage() const
 {
     const int middle = verticalScrollBar()->value() + viewport()->height() / 2;
-    for (int i = 0; i < pageCount(); ++i) {
-        if (pageRect(i).bottom() + pageGap >= middle)
-            return i;
-    }
-    return std::max(0, pageCount() - 1);
+    return std::clamp(pageAt(middle), 0, std::max(0, pageCount() - 1));
 }
 
 void ReportPageView::showPage(int page)
@@ -208,8 +252,10 @@ void ReportPageView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const QRect visible = event->rect().translated(offset);
-    for (int i = 0; i < pageCount(); ++i) {
+    for (int i = pageAt(visible.top()); i < pageCount(); ++i) {
         const QRect rect = pageRect(i);
+        if (rect.top() > visible.bottom())
+            break;
         if (!rect.intersects(visible))
             continue;
         const QRect onScreen = rect.translated(-offset);

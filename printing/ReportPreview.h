@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QMap>
 
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,7 +32,10 @@ public:
     int pageCount() const;
 
     double zoom() const { return m_zoom; } // 1.0 is 100 %
+    // Clamped to what the view allows for this report (maximumZoom()).
     void setZoom(double zoom);
+    // The largest zoom: 400 %, less when the largest page would pass maximumPagePixels.
+    double maximumZoom() const;
     double pageWidthZoom() const;
     double wholePageZoom() const;
 
@@ -42,6 +47,9 @@ public:
 
     // The resolution a page is drawn at, dots per inch.
     double dpi() const;
+    // Whole pages are drawn as images: one may hold at most this many pixels, some 64 MB (an A4
+    // sheet at 400 % on an ordinary screen), so the zoom of a larger sheet stops earlier.
+    static constexpr double maximumPagePixels = 16.0 * 1024 * 1024;
     // Page INDEX as the view draws it, for tests and grabs.
     QImage pageImage(int index);
 
@@ -56,11 +64,23 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Where the pages lie one under the other at the current resolution; worked out once per
+    // report and zoom, so finding a page is a search, not a walk over every page before it.
+    struct PageLayout
+    {
+        double dpi = 0.0;
+        std::vector<int> tops; // content coordinates
+        std::vector<QSize> sizes; // pixels
+        QSize content;
+    };
+    const PageLayout &layout() const;
     QRect pageRect(int index) const; // in content coordinates
     QSize contentSize() const;
+    int pageAt(int contentY) const; // the first page whose bottom (and gap) reaches Y
     void updateScrollBars();
 
     const PreparedReport *m_report = nullptr;
+    mutable PageLayout m_layout;
     double m_zoom = 1.0;
     PageRenderer m_renderer;
     QMap<int, QImage> m_cache;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <cmath>
 
 const ReportDataset *DataContext::find(const QString &name) const
 {
@@ -31,6 +32,13 @@ namespace {
 
 using NodePtr = std::shared_ptr<const Expression::Node>;
 using Node = Expression::Node;
+
+// The source as an error message quotes it: a long text only by its beginning.
+QString quoted(const QString &source)
+{
+    constexpr int longest = 200;
+    return source.size() <= longest ? source : source.left(longest) + QStringLiteral("…");
+}
 
 struct Token
 {
@@ -61,9 +69,24 @@ public:
 private:
     [[noreturn]] void fail(const QString &what) const
     {
-        throw OrvaError(
-            QStringLiteral("İfade hatası, %1. karakterde %2: %3").arg(m_token.position + 1).arg(what, m_source));
+        throw OrvaError(QStringLiteral("İfade hatası, %1. karakterde %2: %3")
+                            .arg(m_token.position + 1)
+                            .arg(what, quoted(m_source)));
     }
+
+    // Brackets, "not" and function arguments nest; each level is a call here and in the
+    // evaluator, so a machine-made text of thousands of levels would overflow the stack.
+    struct Nested
+    {
+        explicit Nested(Parser &parser)
+            : m_parser(parser)
+        {
+            if (++m_parser.m_depth > Expression::maximumNesting)
+                m_parser.fail(QStringLiteral("iç içe en çok %1 düzey olabilir").arg(Expression::maximumNesting));
+        }
+        ~Nested() { --m_parser.m_depth; }
+        Parser &m_parser;
+    };
 
     void advance()
     {
@@ -161,29 +184,32 @@ private:
         return node;
     }
 
+    // A chain of one operator is one node with a child per operand, not a left-deep tree: a
+    // long chain costs no stack depth to evaluate or to free.
     NodePtr parseOr()
     {
-        NodePtr left = parseAnd();
+        std::vector<NodePtr> operands {parseAnd()};
         while (isKeyword("or")) {
             advance();
-            left = make(Node::Or, {left, parseAnd()});
+            operands.push_back(parseAnd());
         }
-        return left;
+        return operands.size() == 1 ? operands.front() : make(Node::Or, std::move(operands));
     }
 
     NodePtr parseAnd()
     {
-        NodePtr left = parseNot();
+        std::vector<NodePtr> operands {parseNot()};
         while (isKeyword("and")) {
             advance();
-            left = make(Node::And, {left, parseNot()});
+            operands.push_back(parseNot());
         }
-        return left;
+        return operands.size() == 1 ? operands.front() : make(Node::And, std::move(operands));
     }
 
     NodePtr parseNot()
     {
         if (isKeyword("not")) {
+            const Nested level(*this);
             advance();
             return make(Node::Not, {parseNot()});
         }
@@ -204,12 +230,12 @@ private:
 
     NodePtr parseConcat()
     {
-        NodePtr left = parsePrimary();
+        std::vector<NodePtr> operands {parsePrimary()};
         while (isSymbol("+")) {
             advance();
-            left = make(Node::Concat, {left, parsePrimary()});
+            operands.push_back(parsePrimary());
         }
-        return left;
+        return operands.size() == 1 ? operands.front() : make(Node::Concat, std::move(operands));
     }
 
     NodePtr parseField()
@@ -224,11 +250,11 @@ private:
         const QString fieldName = m_token.text;
         const ReportDataset *dataset = m_context.find(datasetName);
         if (!dataset)
-            throw OrvaError(QStringLiteral("Bilinmeyen veri kümesi \"%1\": %2").arg(datasetName, m_source));
+            throw OrvaError(QStringLiteral("Bilinmeyen veri kümesi \"%1\": %2").arg(datasetName, quoted(m_source)));
         const int field = dataset->fieldIndex(fieldName);
         if (field < 0)
-            throw OrvaError(
-                QStringLiteral("\"%1\" veri kümesinde \"%2\" alanı yok: %3").arg(datasetName, fieldName, m_source));
+            throw OrvaError(QStringLiteral("\"%1\" veri kümesinde \"%2\" alanı yok: %3")
+                                .arg(datasetName, fieldName, quoted(m_source)));
         advance();
         auto node = std::make_shared<Node>();
         node->kind = Node::Field;
@@ -242,11 +268,19 @@ private:
         if (m_token.type == Token::String || m_token.type == Token::Number) {
             auto node = std::make_shared<Node>();
             node->kind = Node::Literal;
-            node->literal = m_token.type == Token::String ? QVariant(m_token.text) : QVariant(m_token.text.toDouble());
+            if (m_token.type == Token::String) {
+                node->literal = m_token.text;
+            } else {
+                bool ok = false;
+                node->literal = m_token.text.toDouble(&ok);
+                if (!ok)
+                    fail(QStringLiteral("\"%1\" bir sayı değil").arg(m_token.text));
+            }
             advance();
             return node;
         }
         if (isSymbol("(")) {
+            const Nested level(*this);
             advance();
             NodePtr inner = parseOr();
             expect(")");
@@ -274,6 +308,7 @@ private:
                     m_token.position = namePosition;
                     fail(QStringLiteral("bilinmeyen işlev \"%1\"").arg(name));
                 }
+                const Nested level(*this);
                 advance();
                 NodePtr format = parseOr();
                 expect(",");
@@ -293,6 +328,7 @@ private:
     const QString &m_source;
     const DataContext &m_context;
     int m_position = 0;
+    int m_depth = 0;
     Token m_token;
 };
 
@@ -374,14 +410,26 @@ QVariant evaluateNode(const Node &node, const DataContext &context)
         return order >= 0;
     }
     case Node::And:
-        return truth(evaluateNode(*node.children[0], context)) && truth(evaluateNode(*node.children[1], context));
+        // Left to right, stopping at the first operand that decides.
+        for (const NodePtr &child : node.children) {
+            if (!truth(evaluateNode(*child, context)))
+                return false;
+        }
+        return true;
     case Node::Or:
-        return truth(evaluateNode(*node.children[0], context)) || truth(evaluateNode(*node.children[1], context));
+        for (const NodePtr &child : node.children) {
+            if (truth(evaluateNode(*child, context)))
+                return true;
+        }
+        return false;
     case Node::Not:
         return !truth(evaluateNode(*node.children[0], context));
-    case Node::Concat:
-        return displayText(evaluateNode(*node.children[0], context))
-            + displayText(evaluateNode(*node.children[1], context));
+    case Node::Concat: {
+        QString joined;
+        for (const NodePtr &child : node.children)
+            joined += displayText(evaluateNode(*child, context));
+        return joined;
+    }
     }
     return {};
 }
@@ -466,7 +514,7 @@ BracketText BracketText::compile(const QString &text, const DataContext &context
             ++j;
         }
         if (j >= text.size())
-            throw OrvaError(QStringLiteral("\"[\" kapanmamış: %1").arg(text));
+            throw OrvaError(QStringLiteral("\"[\" kapanmamış: %1").arg(quoted(text)));
         if (!literal.isEmpty())
             result.m_parts.push_back({literal, nullptr});
         literal.clear();
@@ -520,6 +568,9 @@ QString formatDateTime(const QString &format, const QDateTime &value)
                                                      "Cuma",      "Cumartesi", "Pazar"};
     static const std::array<const char *, 7> shortDays = {"Pzt", "Sal", "Çar", "Per", "Cum", "Cmt", "Paz"};
 
+    // Day and month names are looked up by number: a date that is none prints as nothing.
+    if (!value.isValid())
+        return QString();
     const QDate date = value.date();
     const QTime time = value.time();
     auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
@@ -603,8 +654,13 @@ QString displayText(const QVariant &value, const QString &dateFormat)
         return formatDateTime(dateFormat.isEmpty() ? QStringLiteral("dd.mm.yyyy hh:nn") : dateFormat,
                               value.toDateTime());
     case QMetaType::Double: {
+        // Whole numbers print without a decimal part. The range is checked before the number is
+        // made an integer: a number past 2^63 (or NaN) has no integer to become.
         const double number = value.toDouble();
-        return number == double(qint64(number)) ? QString::number(qint64(number)) : QString::number(number, 'g', 15);
+        constexpr double integerLimit = 9223372036854775808.0; // 2^63
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -integerLimit && number < integerLimit)
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 15);
     }
     default:
         return value.toString();

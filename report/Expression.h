@@ -36,8 +36,13 @@ class Expression
 public:
     struct Node;
 
+    // How deep brackets, "not" and function arguments may nest. Templates need a handful of
+    // levels; the limit keeps parsing and evaluating within a small, fixed stack.
+    static constexpr int maximumNesting = 64;
+
     // Parses SOURCE and binds its field references to the context's datasets. Throws
-    // OrvaError for a syntax error, an unknown function, dataset or field.
+    // OrvaError for a syntax error, an unknown function, dataset or field, a number that is none,
+    // or nesting deeper than maximumNesting.
     static Expression compile(const QString &source, const DataContext &context);
 
     QVariant evaluate(const DataContext &context) const;

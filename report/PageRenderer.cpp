@@ -20,6 +20,10 @@ constexpr double mmPerInch = 25.4;
 void PageRenderer::paint(QPainter &painter, const PreparedPage &page, double dpi)
 {
     const double pixelsPerMm = dpi / mmPerInch;
+    if (dpi != m_resampledDpi) {
+        m_resampled.clear();
+        m_resampledDpi = dpi;
+    }
     painter.save();
     for (const PageItem &item : page.items) {
         if (const auto *text = std::get_if<TextItem>(&item))

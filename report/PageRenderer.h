@@ -25,6 +25,9 @@ public:
     // Where the object's text lies on the page, in millimetres, for find-text highlights.
     static QRectF textBounds(const TextItem &item);
 
+    // How many resampled pictures the renderer keeps for reuse.
+    int cachedPictureCount() const { return int(m_resampled.size()); }
+
 private:
     void paintText(QPainter &painter, const TextItem &item, double pixelsPerMm);
     void paintImage(QPainter &painter, const ImageItem &item, double pixelsPerMm, double dpi);
@@ -33,6 +36,9 @@ private:
     QImage resampled(const QImage &image, QSize size, bool smooth, bool cache);
 
     // Fixed pictures are shared by every band that shows them: they are resampled once per
-    // size, and the PDF writer, which keys images by their cache key, stores them once.
+    // size, and the PDF writer, which keys images by their cache key, stores them once. Only
+    // the sizes of the resolution painted last are kept: a preview zoomed from level to level
+    // would otherwise keep a copy of every picture at every zoom it passed through.
     QHash<QPair<qint64, quint64>, QImage> m_resampled;
+    double m_resampledDpi = 0.0;
 };

@@ -34,14 +34,20 @@ void write(const PreparedReport &report, QIODevice &device, const QString &title
             if (!painter.begin(&writer))
                 throw OrvaError(QStringLiteral("PDF yazılamadı."));
             first = false;
-        } else {
-            writer.newPage();
+        } else if (!writer.newPage()) {
+            // The pages so far went nowhere (a full disk): going on would report a PDF that
+            // lacks them as written.
+            throw OrvaError(QStringLiteral("PDF yazılamadı: %1. sayfa başlatılamadı (%2).")
+                                .arg(written + 1)
+                                .arg(device.errorString()));
         }
         renderer.paint(painter, page, writer.resolution());
+        ++written;
         if (progress)
-            progress(++written, int(report.pages.size()));
+            progress(written, int(report.pages.size()));
     }
-    painter.end();
+    if (!painter.end())
+        throw OrvaError(QStringLiteral("PDF yazılamadı (%1).").arg(device.errorString()));
 }
 
 void save(const PreparedReport &report, const QString &path, const QString &title, const Progress &progress)

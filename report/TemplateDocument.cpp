@@ -255,8 +255,9 @@ void TemplateDocument::reset(const ReportTemplate &report, const QString &path)
 namespace {
 
 // XML cannot hold control characters other than tab and line breaks: the writer would drop
-// them without a word, so the file would differ from the design.
-void checkCharacters(const QString &text, const QString &where)
+// them without a word, so the file would differ from the design. A text longer than a template
+// may hold would not load again.
+void checkText(const QString &text, const QString &where)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
@@ -264,6 +265,19 @@ void checkCharacters(const QString &text, const QString &where)
                                 .arg(where)
                                 .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     }
+    if (text.size() > TemplateFile::longestText || text.count(QLatin1Char('\n')) >= TemplateFile::mostTextLines)
+        throw OrvaError(QStringLiteral("%1: bir metin en çok %2 karakter ve %3 satır olabilir.")
+                            .arg(where)
+                            .arg(TemplateFile::longestText)
+                            .arg(TemplateFile::mostTextLines));
+}
+
+// A box dragged or moved by keys farther than a template may hold would not load again.
+void checkBox(const QRectF &box, const QString &where)
+{
+    const double limit = TemplateFile::largestLength;
+    if (std::abs(box.left()) > limit || std::abs(box.top()) > limit || box.width() > limit || box.height() > limit)
+        throw OrvaError(QStringLiteral("%1: konum ve boyut en çok %2 mm olabilir.").arg(where).arg(limit));
 }
 
 } // namespace
@@ -272,19 +286,22 @@ void TemplateDocument::validate() const
 {
     for (const ReportPage &page : m_report.pages) {
         for (const DataBand &band : page.bands) {
-            checkCharacters(band.filter, band.name);
+            checkText(band.filter, band.name);
             for (const ReportObject &object : band.objects) {
                 const QString where = QStringLiteral("%1.%2").arg(band.name, object.name);
-                if (const auto *text = std::get_if<TextObject>(&object.content))
-                    checkCharacters(text->text, where);
+                checkBox(object.box, where);
+                if (const auto *text = std::get_if<TextObject>(&object.content)) {
+                    checkText(text->text, where);
+                    checkText(text->dateFormat, where);
+                }
                 if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
                     for (const RichParagraph &paragraph : rich->paragraphs) {
                         for (const RichSpan &span : paragraph.spans)
-                            checkCharacters(span.text, where);
+                            checkText(span.text, where);
                     }
                 }
                 if (const auto *qr = std::get_if<QrCodeObject>(&object.content))
-                    checkCharacters(qr->expression, where);
+                    checkText(qr->expression, where);
                 const auto *picture = std::get_if<PictureObject>(&object.content);
                 if (!picture)
                     continue;

@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 
 // Thrown inside the reader with the line it refers to; turned into an OrvaError that names the
@@ -105,7 +107,30 @@ private:
         const double value = number(name, fallback, "mm");
         if (!allowNegative && value < 0)
             fail(QStringLiteral("\"%1\" eksi olamaz: \"%2\"").arg(QLatin1String(name), attribute(name)));
+        if (std::abs(value) > TemplateFile::largestLength)
+            fail(QStringLiteral("\"%1\" en çok %2 mm olabilir: \"%3\"")
+                     .arg(QLatin1String(name))
+                     .arg(TemplateFile::largestLength)
+                     .arg(attribute(name)));
         return value;
+    }
+
+    // A text as long as a template may hold: SOURCE names it in the message.
+    QString bounded(const QString &text, const QString &source) const
+    {
+        if (text.size() > TemplateFile::longestText)
+            fail(QStringLiteral("%1 en çok %2 karakter olabilir, %3 karakter")
+                     .arg(source)
+                     .arg(TemplateFile::longestText)
+                     .arg(text.size()));
+        if (text.count(QLatin1Char('\n')) >= TemplateFile::mostTextLines)
+            fail(QStringLiteral("%1 en çok %2 satır olabilir").arg(source).arg(TemplateFile::mostTextLines));
+        return text;
+    }
+
+    QString boundedAttribute(const char *name) const
+    {
+        return bounded(attribute(name), QStringLiteral("\"%1\"").arg(QLatin1String(name)));
     }
 
     bool boolean(const char *name, bool fallback) const
@@ -139,8 +164,11 @@ private:
         FontStyle font = base;
         font.family = attribute("font", base.family);
         font.points = number("size", base.points, "pt");
-        if (font.points <= 0)
-            fail(QStringLiteral("yazı boyu sıfırdan büyük olmalı: \"%1\"").arg(attribute("size")));
+        if (font.points < TemplateFile::smallestFontPoints || font.points > TemplateFile::largestFontPoints)
+            fail(QStringLiteral("yazı boyu %1 ile %2 pt arasında olmalı: \"%3\"")
+                     .arg(TemplateFile::smallestFontPoints)
+                     .arg(TemplateFile::largestFontPoints)
+                     .arg(attribute("size")));
         font.bold = boolean("bold", base.bold);
         font.italic = boolean("italic", base.italic);
         font.charset = attribute("charset", base.charset);
@@ -186,7 +214,7 @@ private:
             if (token == QXmlStreamReader::Characters)
                 out += m_xml.text();
             else if (token == QXmlStreamReader::EndElement)
-                return out;
+                return name == QLatin1String("picture") ? out : bounded(out, QStringLiteral("\"%1\" metni").arg(name));
             else if (token == QXmlStreamReader::StartElement)
                 fail(QStringLiteral("\"%1\" içinde \"%2\" öğesi olamaz").arg(name, m_xml.name()));
         }
@@ -244,7 +272,7 @@ private:
         band.height = length("height");
         if (band.height <= 0)
             fail(QStringLiteral("bant \"%1\" için \"height\" sıfırdan büyük olmalı").arg(band.name));
-        band.filter = attribute("filter");
+        band.filter = boundedAttribute("filter");
         while (m_xml.readNextStartElement())
             band.objects.push_back(readObject());
         return band;
@@ -260,16 +288,16 @@ private:
             TextObject text;
             text.font = font(text.font);
             text.alignment = alignment(text.alignment);
-            text.lineSpacing = number("line-spacing", text.lineSpacing, "mm");
+            text.lineSpacing = length("line-spacing", text.lineSpacing, true);
             text.insets = insets(text.insets);
             text.wordWrap = boolean("wrap", text.wordWrap);
-            text.dateFormat = attribute("date-format");
+            text.dateFormat = boundedAttribute("date-format");
             text.shrink = shrink();
             text.text = this->text();
             object.content = text;
         } else if (kind == QLatin1String("richtext")) {
             RichTextObject rich;
-            rich.lineSpacing = number("line-spacing", rich.lineSpacing, "mm");
+            rich.lineSpacing = length("line-spacing", rich.lineSpacing, true);
             rich.insets = insets(rich.insets);
             rich.shrink = shrink();
             const FontStyle objectFont = font(FontStyle());
@@ -321,7 +349,7 @@ private:
             object.content = picture;
         } else if (kind == QLatin1String("qrcode")) {
             QrCodeObject qr;
-            qr.expression = attribute("expression");
+            qr.expression = boundedAttribute("expression");
             if (qr.expression.trimmed().isEmpty())
                 fail(QStringLiteral("QR kodu \"%1\" için \"expression\" gerekli").arg(object.name));
             text();
@@ -351,6 +379,19 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Text as characters. A carriage return goes as a character reference: written as it is, the
+// reader would take it for a line end and give back a line feed.
+void writeText(QXmlStreamWriter &xml, const QString &text)
+{
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(QLatin1Char('\r')); end >= 0; end = text.indexOf(QLatin1Char('\r'), start)) {
+        xml.writeCharacters(text.mid(start, end - start));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        start = end + 1;
+    }
+    xml.writeCharacters(text.mid(start));
+}
+
 void writeFont(QXmlStreamWriter &xml, const FontStyle &font)
 {
     xml.writeAttribute(QStringLiteral("font"), font.family);
@@ -358,7 +399,9 @@ void writeFont(QXmlStreamWriter &xml, const FontStyle &font)
     xml.writeAttribute(QStringLiteral("bold"), boolText(font.bold));
     xml.writeAttribute(QStringLiteral("italic"), boolText(font.italic));
     xml.writeAttribute(QStringLiteral("charset"), font.charset);
-    xml.writeAttribute(QStringLiteral("color"), font.colour.name());
+    // A colour with transparency keeps it: #aarrggbb.
+    xml.writeAttribute(QStringLiteral("color"),
+                       font.colour.name(font.colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb));
 }
 
 void writeInsets(QXmlStreamWriter &xml, const TextInsets &insets)
@@ -398,7 +441,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
         if (!text->dateFormat.isEmpty())
             xml.writeAttribute(QStringLiteral("date-format"), text->dateFormat);
         writeShrink(xml, text->shrink);
-        xml.writeCharacters(text->text);
+        writeText(xml, text->text);
         xml.writeEndElement();
     } else if (const auto *rich = std::get_if<RichTextObject>(&object.content)) {
         xml.writeStartElement(QStringLiteral("richtext"));
@@ -412,7 +455,7 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
             for (const RichSpan &span : paragraph.spans) {
                 xml.writeStartElement(QStringLiteral("span"));
                 writeFont(xml, span.font);
-                xml.writeCharacters(span.text);
+                writeText(xml, span.text);
                 xml.writeEndElement();
             }
             xml.writeEndElement();
@@ -490,6 +533,10 @@ bool load(ReportTemplate &target, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OrvaError(QStringLiteral("Şablon dosyası açılamadı: %1 (%2).").arg(path, file.errorString()));
+    if (file.size() > largestFile)
+        throw OrvaError(QStringLiteral("Şablon dosyası okunamadı: %1: dosya %2 bayt, bir şablon en çok %3 MB olabilir.")
+                            .arg(path, QLocale(QLocale::Turkish, QLocale::Turkey).toString(file.size()))
+                            .arg(largestFile / (1024 * 1024)));
     target = read(file, path);
     return true;
 }
@@ -503,7 +550,9 @@ QByteArray toXml(const ReportTemplate &report)
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("report"));
     xml.writeAttribute(QStringLiteral("version"), QString::number(versionFor(report)));
-    xml.writeTextElement(QStringLiteral("script"), report.script);
+    xml.writeStartElement(QStringLiteral("script"));
+    writeText(xml, report.script);
+    xml.writeEndElement();
     for (const ReportPage &page : report.pages) {
         const PageSettings &settings = page.settings;
         xml.writeStartElement(QStringLiteral("page"));

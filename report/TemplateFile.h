@@ -17,6 +17,16 @@ constexpr int currentVersion = 2;
 // older program still reads what it can print as designed and refuses what it cannot.
 int versionFor(const ReportTemplate &report);
 
+// What a template may hold: more than any printer prints, and little enough that every file
+// loads, prepares and renders in bounded time and memory. A value past one of these is refused
+// with the file and line it stands on.
+constexpr double largestLength = 2000.0; // millimetres: a sheet side, a band, a box, a position
+constexpr double smallestFontPoints = 0.5;
+constexpr double largestFontPoints = 1000.0;
+constexpr int longestText = 100000; // characters of one text, span, filter or expression
+constexpr int mostTextLines = 10000; // lines of one text or span
+constexpr qint64 largestFile = 64 * 1024 * 1024; // bytes, embedded pictures included
+
 // Empties TARGET, then reads PATH into it when the file exists. Returns whether it existed; a
 // missing file is no error. Throws OrvaError naming the file and the line for a file that
 // cannot be read or is not a valid template; TARGET is then left empty.

@@ -7,6 +7,9 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
+  # the sanitizer build of the suite and the fuzz harnesses: clang, its sanitizer and libFuzzer
+  # run-times, and the symbolizer that puts names and lines in their reports
+  clang libclang-rt-14-dev llvm
   # Qt 6: widgets, SQL, printing, SVG for the button pictures, image format plug-ins
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev

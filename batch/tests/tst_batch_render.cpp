@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace BatchTool;
 using namespace PrintFixtures;
 
@@ -127,6 +129,19 @@ QColor averageColour(const QImage &image, const QRectF &millimetres)
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) <= 24 && qAbs(a.green() - b.green()) <= 24 && qAbs(a.blue() - b.blue()) <= 24;
+}
+
+// Whether process PID handles SIGTERM itself yet, from the caught-signal mask Linux shows.
+bool catchesTermination(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
 }
 
 QByteArray hashOf(const QString &path)
@@ -483,6 +498,9 @@ private Q_SLOTS:
         QProcess process;
         process.start(program(), arguments);
         QVERIFY(process.waitForStarted());
+        // Stopped once it listens for the signal (a slow start, as under the sanitizers, takes
+        // longer than a fixed wait), and a little into the job.
+        QTRY_VERIFY_WITH_TIMEOUT(catchesTermination(process.processId()), 60000);
         QTest::qWait(700);
         process.terminate();
         QVERIFY(process.waitForFinished(120000));

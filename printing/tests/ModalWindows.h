@@ -10,8 +10,9 @@
 
 // Runs ACTION on the next modal window of type T once it is on screen; gives up after a few
 // seconds (the caller's check then fails) and closes whatever modal window is open, so a test
-// never hangs on a window it did not expect.
-template<typename T> void whenModal(std::function<void(T *)> action, std::shared_ptr<bool> seen = {})
+// never hangs on a window it did not expect. A test that expects no window stops the watch by
+// deleting the timer returned, which is gone once the watch has ended.
+template<typename T> QPointer<QTimer> whenModal(std::function<void(T *)> action, std::shared_ptr<bool> seen = {})
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -32,4 +33,5 @@ template<typename T> void whenModal(std::function<void(T *)> action, std::shared
         }
     });
     timer->start();
+    return timer;
 }

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +161,78 @@ private Q_SLOTS:
                 || qAbs(page.height() - (view->viewport()->height() - margin)) <= 1);
         choose(QStringLiteral("%200"));
         QCOMPARE(view->zoom(), 2.0);
+    }
+
+    // Pages of three sizes one under the other: each of thousands is shown where it lies, and
+    // the page at the middle of the view is the one reported as current.
+    void findsEachOfThousandsOfPages()
+    {
+        const QList<QSizeF> sizes = {QSizeF(210, 297), QSizeF(297, 210), QSizeF(148, 210)};
+        constexpr int count = 3000;
+        PreparedReport report;
+        for (int i = 0; i < count; ++i)
+            report.pages.push_back({sizes.at(i % sizes.size()), {}});
+        ReportPageView view;
+        view.resize(900, 700);
+        view.setReport(&report);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.pageCount(), count);
+        const double pixelsPerMm = view.dpi() / 25.4;
+        QScrollBar *scroll = view.verticalScrollBar();
+        constexpr int gap = 12;
+        int top = gap;
+        int lastTop = 0;
+        for (int i = 0; i < count; ++i) {
+            const int height = int(std::lround(sizes.at(i % sizes.size()).height() * pixelsPerMm));
+            lastTop = top;
+            if (i % 211 == 0 || i == count - 2) {
+                view.showPage(i);
+                QCOMPARE(scroll->value(), top - gap);
+                QCOMPARE(view.currentPage(), i);
+                // The page below is current once its top passes the middle of the view.
+                scroll->setValue(top + height + gap - view.viewport()->height() / 2 + 1);
+                QCOMPARE(view.currentPage(), i + 1);
+            }
+            top += height + gap;
+        }
+        QCOMPARE(scroll->maximum(), top - view.viewport()->height());
+        view.setZoom(0.25);
+        view.showPage(1500);
+        view.grab().save(
+            grabPath(QStringLiteral("report_preview-mixed-pages-%1.png").arg(QGuiApplication::platformName())));
+        view.setZoom(1.0);
+        view.showPage(count - 1);
+        QCOMPARE(scroll->value(), lastTop - gap);
+        QCOMPARE(view.currentPage(), count - 1);
+        const QSizeF last = sizes.at((count - 1) % sizes.size());
+        QCOMPARE(view.pageImage(count - 1).size() / view.pageImage(count - 1).devicePixelRatio(),
+                 QSize(int(std::lround(last.width() * pixelsPerMm)), int(std::lround(last.height() * pixelsPerMm))));
+    }
+
+    // A sheet far larger than A4 zooms only so far as its page image stays within the bound;
+    // A4 keeps the whole range.
+    void largeSheetsZoomOnlySoFar()
+    {
+        PreparedReport a4;
+        a4.pages.push_back({QSizeF(210, 297), {}});
+        PreparedReport large = a4;
+        large.pages.push_back({QSizeF(1000, 1400), {}});
+        ReportPageView view;
+        view.resize(800, 600);
+        view.setReport(&a4);
+        view.setZoom(4.0);
+        if (view.devicePixelRatioF() == 1.0)
+            QCOMPARE(view.zoom(), 4.0);
+        view.setReport(&large);
+        QVERIFY(view.zoom() < 4.0);
+        QCOMPARE(view.zoom(), view.maximumZoom());
+        view.setZoom(4.0);
+        QCOMPARE(view.zoom(), view.maximumZoom());
+        const QImage page = view.pageImage(1);
+        QVERIFY2(double(page.width()) * page.height() <= ReportPageView::maximumPagePixels * 1.001,
+                 qPrintable(QStringLiteral("%1 × %2").arg(page.width()).arg(page.height())));
+        QVERIFY(double(page.width()) * page.height() >= ReportPageView::maximumPagePixels * 0.99);
     }
 
     void findsText()

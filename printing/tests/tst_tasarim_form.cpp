@@ -57,9 +57,10 @@ private:
 
     ReportDatasets datasets() const { return {&m_trainees, &m_account}; }
 
-    // Double-clicks the line of NAME (or the empty part of the list) and returns what the
-    // preview showed, page by page; the preview is closed again.
-    QList<QStringList> previewByDoubleClick(TTasarim_Form &form, const QString &name)
+    // Double-clicks the line of NAME (or the empty part of the list) with BUTTON and returns
+    // what the preview showed, page by page; the preview is closed again.
+    QList<QStringList> previewByDoubleClick(TTasarim_Form &form, const QString &name,
+                                            Qt::MouseButton button = Qt::LeftButton)
     {
         QListWidget *list = form.IEFileListBox1;
         QPoint where(list->viewport()->width() / 2, list->viewport()->height() - 5);
@@ -71,7 +72,7 @@ private:
         }
         QList<QStringList> pages;
         auto seen = std::make_shared<bool>(false);
-        whenModal<ReportPreview>(
+        const QPointer<QTimer> watch = whenModal<ReportPreview>(
             [&pages](ReportPreview *preview) {
                 for (const PreparedPage &page : preview->preparedReport().pages) {
                     QStringList texts;
@@ -85,11 +86,13 @@ private:
             },
             seen);
         // As a real double-click: the first click selects the line.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, where);
-        if (!*seen)
+        QTest::mouseClick(list->viewport(), button, {}, where);
+        QTest::mouseDClick(list->viewport(), button, {}, where);
+        QTest::mouseRelease(list->viewport(), button, {}, where);
+        if (!*seen) {
+            delete watch.data();
             return {{QStringLiteral("(no preview)")}};
+        }
         return pages;
     }
 
@@ -260,6 +263,22 @@ private Q_SLOTS:
         QVERIFY(form.isVisible());
     }
 
+    // Only the left button opens a template: a double-click of the right or middle button, as
+    // when reaching for a context menu, does nothing.
+    void onlyALeftDoubleClickPreviews()
+    {
+        MessageBoxSpy boxes;
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+            QCOMPARE(previewByDoubleClick(form, QStringLiteral("A.fr3"), button),
+                     QList<QStringList> {{QStringLiteral("(no preview)")}});
+        QVERIFY(form.frxReport1().isEmpty());
+        QCOMPARE(previewByDoubleClick(form, QStringLiteral("A.fr3")).size(), 2);
+        QVERIFY(boxes.boxes().isEmpty());
+    }
+
     void nothingSelectedOrVanishedFileShowsAnEmptyReport()
     {
         MessageBoxSpy boxes;
@@ -290,6 +309,32 @@ private Q_SLOTS:
                  qPrintable(boxes.texts().first()));
         QVERIFY(form.isVisible());
         QVERIFY(form.frxReport1().isEmpty());
+    }
+
+    // Brackets nested ten thousand deep once overflowed the stack while the report was
+    // prepared: now an error box names the file, the object and the limit.
+    void templateNestedTooDeepIsReportedAndTheChooserStays()
+    {
+        MessageBoxSpy boxes;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Derin.fr3"));
+        ReportTemplate deep = labelled(QString());
+        std::get<TextObject>(deep.pages[0].bands[0].objects[0].content).text = QStringLiteral("[")
+            + QStringLiteral("(").repeated(10000) + QStringLiteral("1") + QStringLiteral(")").repeated(10000)
+            + QStringLiteral("]");
+        TemplateFile::save(deep, path);
+        TTasarim_Form form(datasets(), nullptr, dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(previewByDoubleClick(form, QStringLiteral("Derin.fr3")),
+                 QList<QStringList> {{QStringLiteral("(no preview)")}});
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY2(boxes.texts().first().startsWith(
+                     QStringLiteral("Şablon hazırlanamadı: %1: MasterData1.Memo1: İfade hatası, 65. karakterde iç içe "
+                                    "en çok 64 düzey olabilir")
+                         .arg(QDir::toNativeSeparators(path))),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(form.isVisible());
     }
 
     void formDuzenleHandsTheLoadedTemplateToTheDesigner()

@@ -525,7 +525,8 @@ private Q_SLOTS:
         TemplateDesigner designer(original, path, datasets());
         show(designer);
         ObjectPanel *panel = designer.objectPanel();
-        const auto object = [&](int index) {
+        // By reference: the checks below hold on to parts of it.
+        const auto object = [&](int index) -> const ReportObject & {
             return designer.document()->report().pages[0].bands[0].objects[size_t(index)];
         };
 

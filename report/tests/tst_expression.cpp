@@ -195,6 +195,11 @@ private Q_SLOTS:
                                   << "beklenmeyen \"x\"";
         QTest::newRow("stray character") << "[frxDBDataset1.\"TC\" # 1]"
                                          << "tanınmayan karakter \"#\"";
+        // A number that reads as none, or as none a double holds, is no silent 0.
+        QTest::newRow("number with two points") << "[frxDBDataset1.\"SIRA\" = 1.2.3]"
+                                                << "\"1.2.3\" bir sayı değil";
+        QTest::newRow("number beyond any double")
+            << QStringLiteral("[%1]").arg(QStringLiteral("9").repeated(400)) << "bir sayı değil";
     }
 
     void errors()
@@ -222,6 +227,119 @@ private Q_SLOTS:
         DataContext third = data;
         third.setRow(&m_trainees, 2);
         QCOMPARE(empty.evaluate(third), QString());
+    }
+
+    // Nesting is limited where it costs stack depth: brackets, "not", function arguments. A
+    // text machine-made to nest thousands of levels is an error, never a crash.
+    void nestingDeeperThanTheLimitIsAnError_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("accepted");
+
+        const int limit = Expression::maximumNesting;
+        QTest::newRow("brackets at the limit") << "("
+                                               << ")" << limit << true;
+        QTest::newRow("brackets past the limit") << "("
+                                                 << ")" << limit + 1 << false;
+        QTest::newRow("ten thousand brackets") << "("
+                                               << ")" << 10000 << false;
+        QTest::newRow("not at the limit") << "not "
+                                          << "" << limit << true;
+        QTest::newRow("fifty thousand not") << "not "
+                                            << "" << 50000 << false;
+        QTest::newRow("calls past the limit") << "FormatDateTime('yyyy', "
+                                              << ")" << limit + 1 << false;
+    }
+
+    void nestingDeeperThanTheLimitIsAnError()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        QFETCH(int, levels);
+        QFETCH(bool, accepted);
+        const QString inner = open.startsWith(QLatin1String("Format")) ? QStringLiteral("<frxDBDataset1.\"VERTARIH\">")
+                                                                       : QStringLiteral("1");
+        const QString source = open.repeated(levels) + inner + close.repeated(levels);
+        const DataContext data = context();
+        if (!accepted) {
+            try {
+                Expression::compile(source, data);
+                QFAIL("no error");
+            } catch (const OrvaError &error) {
+                QVERIFY2(error.message().contains(
+                             QStringLiteral("iç içe en çok %1 düzey olabilir").arg(Expression::maximumNesting)),
+                         qPrintable(error.message()));
+                // The source is quoted by its beginning only.
+                QVERIFY(error.message().size() < 400);
+            }
+            return;
+        }
+        const QVariant value = Expression::compile(source, data).evaluate(data);
+        if (open == QLatin1String("not "))
+            QCOMPARE(value.toBool(), levels % 2 == 0);
+        else
+            QCOMPARE(displayText(value), QStringLiteral("1"));
+    }
+
+    // A chain of one operator nests nothing, however long: it evaluates, left to right.
+    void longChainsEvaluate()
+    {
+        DataContext data = context();
+        const QString sira = QStringLiteral("<frxDBDataset1.\"SIRA\">");
+        QStringList terms;
+        for (int i = 0; i < 50000; ++i)
+            terms.append(sira);
+        QCOMPARE(BracketText::compile(QLatin1Char('[') + terms.join(QLatin1Char('+')) + QLatin1Char(']'), data)
+                     .evaluate(data),
+                 QStringLiteral("1").repeated(50000));
+        const Expression all =
+            Expression::compile(terms.join(QStringLiteral(" = 1 and ")) + QStringLiteral(" = 1"), data);
+        const Expression any =
+            Expression::compile(terms.join(QStringLiteral(" = 3 or ")) + QStringLiteral(" = 3"), data);
+        QCOMPARE(all.isTrue(data), true);
+        QCOMPARE(any.isTrue(data), false);
+        data.setRow(&m_trainees, 2);
+        QCOMPARE(all.isTrue(data), false);
+        QCOMPARE(any.isTrue(data), true);
+    }
+
+    // Whole numbers print without a decimal part; one beyond a 64-bit integer's range (or no
+    // number at all) prints as a number still, never as what an overflowed conversion gives.
+    void numbersPrint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << "[42]"
+                               << "42";
+        QTest::newRow("fraction") << "[2.50]"
+                                  << "2.5";
+        QTest::newRow("largest exact double") << "[9007199254740992]"
+                                              << "9007199254740992";
+        QTest::newRow("just below 2^63") << "[9223372036854774784]"
+                                         << "9223372036854774784";
+        QTest::newRow("2^63") << "[9223372036854775808]"
+                              << "9.22337203685478e+18";
+        QTest::newRow("twenty digits") << "[99999999999999999999]"
+                                       << "1e+20";
+    }
+
+    void numbersPrint()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const DataContext data = context();
+        QCOMPARE(BracketText::compile(text, data).evaluate(data), expected);
+        QCOMPARE(displayText(qQNaN()), QStringLiteral("nan"));
+        QCOMPARE(displayText(-qInf()), QStringLiteral("-inf"));
+    }
+
+    void noDatePrintsNothing()
+    {
+        QCOMPARE(formatDateTime(QStringLiteral("dddd d mmmm yyyy"), QDateTime()), QString());
+        QCOMPARE(formatDateTime(QStringLiteral("ddd mmm"), QDateTime(QDate(2020, 11, 5), QTime())),
+                 QStringLiteral("Per Kas"));
     }
 
     void accountWithoutRowPrintsEmptyText()

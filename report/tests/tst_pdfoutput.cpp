@@ -1,6 +1,8 @@
+#include "OrvaError.h"
 #include "PageRenderer.h"
 #include "PdfExport.h"
 #include "PrintFixtures.h"
+#include "QrEncoder.h"
 #include "ReportDataset.h"
 #include "ReportEngine.h"
 
@@ -307,6 +309,56 @@ private Q_SLOTS:
         }
         QCOMPARE(backgroundObjects.size(), 1);
         QCOMPARE(photos, 2); // only two trainees have a photo
+    }
+
+    // A renderer keeps resampled pictures for the resolution it paints at only, not for every
+    // one it ever painted at: a preview zoomed step by step would keep a copy at each zoom.
+    void resampledPicturesAreKeptForOneResolution()
+    {
+        PageRenderer renderer;
+        for (const double dpi : {24.0, 36.0, 48.0, 60.0, 72.0, 96.0}) {
+            renderer.renderImage(m_prepared.pages[0], dpi);
+            QCOMPARE(renderer.cachedPictureCount(), 1); // the background, shared by five cards
+        }
+    }
+
+    // A page that cannot be started (the disk is full) fails the export rather than leave a
+    // PDF without it reported as written.
+    void failedPageIsAnError()
+    {
+        QFile full(QStringLiteral("/dev/full"));
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(int(m_prepared.pages.size()), 2);
+        try {
+            PdfExport::write(m_prepared, full);
+            QFAIL("no error");
+        } catch (const OrvaError &error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("PDF yazılamadı: 2. sayfa başlatılamadı")),
+                     qPrintable(error.message()));
+        }
+    }
+
+    // A NUL character is part of the text like any other: the code holds every character.
+    void qrCodeKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NUL inside") << QStringLiteral("ABC") + QChar(0) + QStringLiteral("DEF");
+        QTest::newRow("NUL first") << QChar(0) + QStringLiteral("https://dogrula.example/7");
+        QTest::newRow("two NULs, Turkish letters") << QStringLiteral("Ş") + QChar(0) + QChar(0) + QStringLiteral("ğ");
+    }
+
+    void qrCodeKeepsEveryCharacter()
+    {
+        QFETCH(QString, text);
+        QrItem item;
+        item.box = QRectF(10, 10, 30, 30);
+        item.text = text;
+        const QrSymbol symbol = encodeQr(text);
+        item.modules = symbol.modules;
+        item.dark = symbol.dark;
+        const PreparedPage page {QSizeF(50, 50), {item}};
+        QCOMPARE(decodeQr(PageRenderer().renderImage(page, renderDpi), QStringLiteral("orva-qr-nul.png")),
+                 QStringList {text});
     }
 
     void transparentPictureOverText_data()

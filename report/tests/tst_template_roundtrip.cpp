@@ -124,6 +124,20 @@ private Q_SLOTS:
         QTest::newRow("control character")
             << control
             << QStringLiteral("MasterData1.Memo1: metinde dosyaya yazılamayan bir denetim karakteri var (U+0001).");
+        // What a template may hold: a pasted text, a box moved far off by a key held down.
+        const QString tooLong = QStringLiteral("bir sayfadan uzun metin, sığmaz, okunmaz; ").repeated(3000);
+        const QString limits =
+            QStringLiteral("MasterData1.Memo1: bir metin en çok 100000 karakter ve 10000 satır olabilir.");
+        ReportTemplate pasted = cardLayout();
+        std::get<TextObject>(pasted.pages[0].bands[0].objects[1].content).text = tooLong;
+        QTest::newRow("text too long") << pasted << limits;
+        ReportTemplate lines = cardLayout();
+        std::get<TextObject>(lines.pages[0].bands[0].objects[1].content).text = QStringLiteral("x\n").repeated(10000);
+        QTest::newRow("too many lines") << lines << limits;
+        ReportTemplate far = cardLayout();
+        far.pages[0].bands[0].objects[1].box.moveLeft(2000.5);
+        QTest::newRow("box far off") << far
+                                     << QStringLiteral("MasterData1.Memo1: konum ve boyut en çok 2000 mm olabilir.");
     }
 
     void saveRefusesWhatCannotBeReadBack()

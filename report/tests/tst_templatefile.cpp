@@ -116,6 +116,26 @@ private Q_SLOTS:
         QVERIFY(loaded == original);
     }
 
+    // What XML itself would change comes back as it was: a carriage return in a text, a span or
+    // the script (the reader turns a bare one into a line feed), a colour's transparency.
+    void roundTripKeepsWhatXmlWouldChange()
+    {
+        ReportTemplate original = everything();
+        original.script = QStringLiteral("begin\r\nend.\r");
+        DataBand &band = original.pages[0].bands[0];
+        auto &memo = std::get<TextObject>(band.objects[0].content);
+        memo.text = QStringLiteral("\rbir\r\niki\r");
+        memo.font.colour = QColor(200, 20, 30, 128);
+        auto &rich = std::get<RichTextObject>(band.objects[1].content);
+        rich.paragraphs[0].spans[0].text = QStringLiteral("a\rb");
+        rich.paragraphs[0].spans[0].font.colour = QColor(0, 0, 255, 0);
+        const ReportTemplate read = TemplateFile::fromXml(TemplateFile::toXml(original));
+        QCOMPARE(read.script, original.script);
+        QCOMPARE(std::get<TextObject>(read.pages[0].bands[0].objects[0].content).text, memo.text);
+        QCOMPARE(std::get<TextObject>(read.pages[0].bands[0].objects[0].content).font.colour, memo.font.colour);
+        QVERIFY(read == original);
+    }
+
     void handWrittenTemplateTakesDefaults()
     {
         const ReportTemplate report = TemplateFile::fromXml(document(
@@ -237,6 +257,28 @@ private Q_SLOTS:
             << document("<richtext shrink-to-fit=\"evet\"/>") << 5 << "\"shrink-to-fit\" değeri true ya da false";
         QTest::newRow("no version") << QByteArray("<?xml version=\"1.0\"?>\n<report/>") << 2 << "\"version\"";
         QTest::newRow("other root") << QByteArray("<TfrxReport Version=\"6.0\"/>") << 1 << "kök öğe \"report\"";
+        QTest::newRow("paper wider than any printer")
+            << QByteArray("<report version=\"1\">\n<page width=\"2000.5mm\"/></report>") << 2
+            << "\"width\" en çok 2000 mm olabilir: \"2000.5mm\"";
+        QTest::newRow("band taller than any sheet")
+            << QByteArray("<report version=\"1\">\n<page>\n<band height=\"1e9\"/>"
+                          "</page></report>")
+            << 3 << "\"height\" en çok 2000 mm olabilir";
+        QTest::newRow("box far off the sheet") << document("<text left=\"-1e300\"/>") << 5 << "\"left\" en çok";
+        QTest::newRow("line spacing") << document("<text line-spacing=\"-5000mm\"/>") << 5 << "\"line-spacing\" en çok";
+        QTest::newRow("inset") << document("<richtext inset-top=\"3000\"/>") << 5 << "\"inset-top\" en çok";
+        QTest::newRow("font too small") << document("<text size=\"0.1pt\"/>") << 5
+                                        << "yazı boyu 0.5 ile 1000 pt arasında";
+        QTest::newRow("font too large") << document(
+            "<richtext><paragraph><span size=\"1001\">x</span></paragraph></richtext>")
+                                        << 5 << "yazı boyu 0.5 ile 1000 pt arasında olmalı: \"1001\"";
+        QTest::newRow("too many lines") << document("<text>" + QByteArray("x\n").repeated(10000) + "</text>") << 10005
+                                        << "\"text\" metni en çok 10000 satır olabilir";
+        QTest::newRow("text too long") << document("<text>" + QByteArray(100001, 'x') + "</text>") << 5
+                                       << "\"text\" metni en çok 100000 karakter olabilir, 100001 karakter";
+        QTest::newRow("filter too long") << QByteArray("<report version=\"1\"><page><band height=\"5\" filter=\""
+                                                       + QByteArray(100001, '1') + "\"/></page></report>")
+                                         << 1 << "\"filter\" en çok 100000 karakter";
         QTest::newRow("margins wider than paper")
             << QByteArray("<report version=\"1\">\n<page width=\"100\" margin-left=\"60\" margin-right=\"50\"/>"
                           "</report>")
@@ -263,6 +305,43 @@ private Q_SLOTS:
             const QString expected = QStringLiteral("Şablon dosyası okunamadı: %1, satır %2: ").arg(path).arg(line);
             QVERIFY2(error.message().startsWith(expected), qPrintable(error.message()));
             QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        }
+        QVERIFY(report.isEmpty());
+    }
+
+    // The largest values a template may hold load.
+    void valuesAtTheLimitsLoad()
+    {
+        const QByteArray xml = "<report version=\"1\"><page width=\"2000mm\" height=\"2000mm\">"
+                               "<band height=\"2000\"><text left=\"-2000\" top=\"2000\" width=\"2000\" "
+                               "height=\"2000\" size=\"1000pt\" line-spacing=\"-2000\">"
+            + QByteArray("x\n").repeated(9999) + "x</text><text size=\"0.5\">" + QByteArray(100000, 'y')
+            + "</text></band></page></report>";
+        const ReportTemplate report = TemplateFile::fromXml(xml);
+        const DataBand &band = report.pages.at(0).bands.at(0);
+        QCOMPARE(report.pages.at(0).settings.paper, QSizeF(2000, 2000));
+        QCOMPARE(band.objects.at(0).box, QRectF(-2000, 2000, 2000, 2000));
+        QCOMPARE(std::get<TextObject>(band.objects.at(0).content).font.points, 1000.0);
+        QCOMPARE(std::get<TextObject>(band.objects.at(1).content).text.size(), 100000);
+    }
+
+    void fileLargerThanTheLimitIsRefusedUnread()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Büyük.fr3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(TemplateFile::largestFile + 1));
+        file.close();
+        ReportTemplate report = everything();
+        try {
+            TemplateFile::load(report, path);
+            QFAIL("no error");
+        } catch (const OrvaError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Şablon dosyası okunamadı: %1: dosya 67.108.865 bayt, bir şablon en çok 64 MB "
+                                    "olabilir.")
+                         .arg(path));
         }
         QVERIFY(report.isEmpty());
     }

@@ -7,7 +7,9 @@ set -euo pipefail
 test_binary=$1
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-QT_QPA_PLATFORM=offscreen strace -f -qq -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o "$log" \
+# LeakSanitizer cannot run under ptrace; in a sanitizer build the same test runs untraced with
+# the leak check as tst_upgrade, so here, and only here, it is off.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" QT_QPA_PLATFORM=offscreen strace -f -qq -y -e trace=fsync,fdatasync,rename,renameat,renameat2,linkat -o "$log" \
   "$test_binary" "downloadInstallsStartsAndRecords:replaces the installed program" >/dev/null
 /usr/bin/python3 - "$log" <<'PY'
 import os, re, sys
