@@ -7,6 +7,15 @@
 #include <cstdlib>
 #include <memory>
 
+// AddressSanitizer brings its own allocator: there is no glibc heap to mark.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVA_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVA_OWN_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 // The VmFlags line of the mapping in /proc/self/smaps that holds ADDRESS; empty when none does.
@@ -45,6 +54,9 @@ private Q_SLOTS:
         QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
         if (!mode.open(QIODevice::ReadOnly) || mode.readAll().contains("[never]"))
             QSKIP("this system has no transparent huge pages");
+#ifdef ORVA_OWN_ALLOCATOR
+        QSKIP("the sanitizer's allocator replaces the heap");
+#endif
         preferHugeHeapPages();
         // Small blocks, as strings and rows are, well past the first huge page.
         std::unique_ptr<char[]> blocks[2000];
