@@ -1,16 +1,43 @@
 #include "BatchCommands.h"
-#include "Fonts.h"
 #include "HeapPages.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QFile>
 
-#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 // Qt's own start-up notes (such as a missing XDG_RUNTIME_DIR) mean nothing to the tool's user
 // and would mix with its messages; later warnings pass as usual.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+// "render" runs in orvakimlik-render beside this program, which loads the paint stack, the
+// report engine and the face detector. This program links Qt Core and the workbook readers only,
+// so an import starts in a fraction of the time. The process is replaced, not forked: the same
+// process id, standard streams, terminal and exit code for whoever started the tool. Nothing
+// here catches an interrupt yet: one that came now would be lost in the exec, so it ends this
+// process instead, before anything was written.
+int startRender(char *argv[])
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/orvakimlik-render");
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char *> arguments {const_cast<char *>(path.constData())};
+    for (char **argument = argv + 1; *argument; ++argument)
+        arguments.push_back(*argument);
+    arguments.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execv(path.constData(), arguments.data());
+    const int error = errno;
+    BatchCommands::report(QStringLiteral("Yazdırma bölümü başlatılamadı: %1 (%2). Programı yeniden kurun.")
+                              .arg(BatchCommands::shown(program), QString::fromLocal8Bit(std::strerror(error))));
+    return BatchCommands::Failed;
+}
 
 } // namespace
 
@@ -21,23 +48,12 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    // Qt is given the program name only, so that no argument is taken for one of its own
-    // options. Only printing needs fonts and a paint platform; the import, the help and the
-    // version start without them, which is most of their running time on a short workbook.
+    // Qt is given the program name only, so that no argument is taken for one of its own options.
     int qtArgc = 1;
     const QtMessageHandler standard = qInstallMessageHandler(quiet);
-    std::unique_ptr<QCoreApplication> app;
-    if (BatchCommands::needsGui(arguments)) {
-        // Never a window, so never a display: the same on a server as on a desktop.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(qtArgc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(qtArgc, argv);
-    }
+    QCoreApplication app(qtArgc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
     QCoreApplication::setApplicationName(QStringLiteral("orvakimlik-batch"));
-    if (qobject_cast<QGuiApplication *>(app.get()))
-        Fonts::registerWindowFonts();
     qInstallMessageHandler(standard);
-    return BatchCommands::run(arguments);
+    return BatchCommands::run(arguments, [argv](const CommandLine::RenderOptions &) { return startRender(argv); });
 }

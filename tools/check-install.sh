@@ -13,7 +13,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 [ -s "$list" ] || { echo "FAIL: $list is missing: configure the build first"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in OrvaKimlik OrvaUpGrade orvakimlik-batch IcebergClassico.qss; do
+for file in OrvaKimlik OrvaUpGrade orvakimlik-batch orvakimlik-render IcebergClassico.qss; do
   grep -qxF "$file" "$list" || { echo "FAIL: $file is not among the program folder's files"; exit 1; }
 done
 while IFS= read -r file; do
@@ -27,4 +27,9 @@ fi
 # The batch tool runs from the installed folder without a display.
 env -u DISPLAY "$prefix/orvakimlik-batch" --help | grep -q "^Kullanım: orvakimlik-batch" \
   || { echo "FAIL: the installed orvakimlik-batch does not run"; exit 1; }
+# ... and hands "render" to the installed orvakimlik-render, which reports the missing template.
+render=$(env -u DISPLAY "$prefix/orvakimlik-batch" render "$prefix/yok.fr3" "$prefix/yok.xlsx" \
+  --out "$prefix/yok.pdf" --account "$prefix/yok.json" 2>&1 || true)
+grep -q "Şablon dosyası bulunamadı" <<<"$render" \
+  || { echo "FAIL: the installed orvakimlik-batch does not start orvakimlik-render: $render"; exit 1; }
 "$here/check-login.sh" "$prefix/OrvaKimlik"

@@ -6,6 +6,7 @@
 #include "XlsxFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -22,6 +23,18 @@ struct Run
 inline QString program()
 {
     return QStringLiteral(ORVA_PROGRAM_DIR "/orvakimlik-batch");
+}
+
+// Copies the tool, both its halves, into FOLDER, a program folder of the test's own; returns
+// the copy of orvakimlik-batch, or an empty string when a copy failed.
+inline QString copyTool(const QString &folder)
+{
+    for (const char *name : {"orvakimlik-batch", "orvakimlik-render"}) {
+        const QString from = QStringLiteral(ORVA_PROGRAM_DIR "/%1").arg(QLatin1String(name));
+        if (!QFile::copy(from, QDir(folder).filePath(QLatin1String(name))))
+            return {};
+    }
+    return QDir(folder).filePath(QStringLiteral("orvakimlik-batch"));
 }
 
 inline Run run(const QStringList &arguments, const QString &executable = program())

@@ -78,8 +78,8 @@ private Q_SLOTS:
         database->addAccount(s("diger"), s("başka"), s("BAŞKA MERKEZ"), s("Dr. Başka"));
 
         QTemporaryDir programFolder;
-        const QString tool = programFolder.filePath(s("orvakimlik-batch"));
-        QVERIFY(QFile::copy(program(), tool));
+        const QString tool = copyTool(programFolder.path());
+        QVERIFY(!tool.isEmpty());
         QVERIFY(writeFile(programFolder.filePath(s("Database.ini")), connectionFile(database->settings())));
 
         const QString out = programFolder.filePath(s("kartlar.pdf"));
@@ -144,8 +144,8 @@ private Q_SLOTS:
         QVERIFY(database);
         database->addAccount(s("merkez"), s("gizli-123"), s("ORVA İLK YARDIM EĞİTİM MERKEZİ"), s("Dr. Ali Veli"));
         QTemporaryDir programFolder;
-        const QString tool = programFolder.filePath(s("orvakimlik-batch"));
-        QVERIFY(QFile::copy(program(), tool));
+        const QString tool = copyTool(programFolder.path());
+        QVERIFY(!tool.isEmpty());
         QVERIFY(writeFile(programFolder.filePath(s("Database.ini")), connectionFile(database->settings())));
         const QString out = programFolder.filePath(s("kartlar.pdf"));
 
@@ -174,8 +174,8 @@ private Q_SLOTS:
     {
         // A PostgreSQL server where none listens: the error says where, and no PDF.
         QTemporaryDir programFolder;
-        const QString tool = programFolder.filePath(s("orvakimlik-batch"));
-        QVERIFY(QFile::copy(program(), tool));
+        const QString tool = copyTool(programFolder.path());
+        QVERIFY(!tool.isEmpty());
         QVERIFY(writeFile(programFolder.filePath(s("Database.ini")),
                           "[Database]\nServer=PostgreSQL\nHost=127.0.0.1\nPort=9\nDatabase=hesaplar\nUser=orva\n"
                           "Password=x\nConnectTimeout=5\n"));

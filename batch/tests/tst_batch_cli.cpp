@@ -3,6 +3,8 @@
 
 #include "BatchTool.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,6 +142,45 @@ private Q_SLOTS:
         const Run result = run({s("import"), s("--mapping"), m_dir.filePath(s("ayarlar.ini")), s("--"), s("-reverse")});
         QVERIFY2(result.exitCode == 0, qPrintable(describe(result)));
         QVERIFY(result.out.contains("\"SIRA\": 2"));
+    }
+
+    void importingLoadsNoPaintStack()
+    {
+        // Only render paints; the import, the help and the version start without Qt's paint
+        // stack, the report engine or the face detector, whose loading would be most of a
+        // class list's import. The libraries the program names show it.
+        QProcess readelf;
+        readelf.start(s("readelf"), {s("--dynamic"), program()});
+        QVERIFY(readelf.waitForFinished(30000));
+        QCOMPARE(readelf.exitCode(), 0);
+        const QByteArray dynamic = readelf.readAllStandardOutput();
+        QVERIFY2(dynamic.contains("[libQt6Core.so"), dynamic.constData());
+        for (const char *heavy : {"libQt6Gui", "libQt6Widgets", "libQt6PrintSupport", "libQt6Sql", "libQt6Svg",
+                                  "libopencv", "libqrencode", "libsodium", "libfontconfig"})
+            QVERIFY2(!dynamic.contains(heavy), heavy);
+    }
+
+    void renderWithoutItsPrintingHalf()
+    {
+        // A program folder that lost orvakimlik-render: render says what is missing and where,
+        // writes nothing; the import still works.
+        QTemporaryDir folder;
+        const QString alone = folder.filePath(s("orvakimlik-batch"));
+        QVERIFY(QFile::copy(program(), alone));
+        const QString out = m_dir.filePath(s("kartlar.pdf"));
+        const Run render = run({s("render"), m_dir.filePath(s("kart.fr3")), m_dir.filePath(s("kurs.xlsx")),
+                                s("--out"), out, s("--account"), m_dir.filePath(s("merkez.json"))},
+                               alone);
+        QVERIFY2(render.exitCode == 1, qPrintable(describe(render)));
+        QVERIFY2(render.err.contains(s("Yazdırma bölümü başlatılamadı: %1").arg(folder.filePath(s("orvakimlik-render")))),
+                 qPrintable(render.err));
+        QVERIFY(render.out.isEmpty());
+        QVERIFY(!QFile::exists(out));
+        const Run import = run({s("import"), m_dir.filePath(s("kurs.xlsx")), s("--mapping"),
+                                m_dir.filePath(s("ayarlar.ini"))},
+                               alone);
+        QVERIFY2(import.exitCode == 0, qPrintable(describe(import)));
+        QVERIFY(import.out.contains("\"SIRA\": 2"));
     }
 };
 
