@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <thread>
+
 #include <zip.h>
 
 namespace {
@@ -18,21 +24,28 @@ QString damaged(const QString &path, const QString &what)
 class ZipEntryDevice : public QIODevice
 {
 public:
-    ZipEntryDevice(zip_file_t *file, qint64 declaredSize, QString path, QString name)
+    ZipEntryDevice(zip_file_t *file, std::shared_ptr<std::mutex> lock, qint64 declaredSize, QString path,
+                   QString name)
         : m_file(file)
+        , m_lock(std::move(lock))
         , m_declared(declaredSize)
         , m_path(std::move(path))
         , m_name(std::move(name))
     {
         QIODevice::open(QIODevice::ReadOnly);
     }
-    ~ZipEntryDevice() override { zip_fclose(m_file); }
+    ~ZipEntryDevice() override
+    {
+        const std::lock_guard<std::mutex> hold(*m_lock);
+        zip_fclose(m_file);
+    }
 
     bool isSequential() const override { return true; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        const std::lock_guard<std::mutex> hold(*m_lock);
         const zip_int64_t got = zip_fread(m_file, data, zip_uint64_t(maxSize));
         if (got < 0) {
             setErrorString(damaged(
@@ -51,10 +64,118 @@ protected:
 
 private:
     zip_file_t *m_file;
+    std::shared_ptr<std::mutex> m_lock;
     qint64 m_declared;
     qint64 m_total = 0;
     QString m_path;
     QString m_name;
+};
+
+// An entry inflated ahead of its reader on a thread of its own, into at most `depth` chunks:
+// memory stays bounded whatever the entry's size. The reader takes chunks in order; a read error
+// reaches it after the chunks before it, in its place. Destroying it stops the thread first.
+class ReadAhead
+{
+public:
+    explicit ReadAhead(std::unique_ptr<QIODevice> device)
+        : m_device(std::move(device))
+        , m_worker([this] { inflate(); })
+    { }
+
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    qint64 read(char *buffer, qint64 size)
+    {
+        if (m_offset == m_current.size()) {
+            std::unique_lock<std::mutex> hold(m_mutex);
+            m_changed.wait(hold, [this] { return !m_ready.empty() || m_finished; });
+            if (m_ready.empty()) {
+                if (!m_error.isEmpty())
+                    throw OrvaError(m_error);
+                return 0;
+            }
+            m_current = std::move(m_ready.front());
+            m_ready.pop_front();
+            m_offset = 0;
+            hold.unlock();
+            m_changed.notify_all();
+        }
+        const qint64 count = std::min(size, qint64(m_current.size()) - m_offset);
+        std::memcpy(buffer, m_current.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+
+private:
+    static constexpr qint64 chunkSize = 256 * 1024;
+    static constexpr size_t depth = 4;
+
+    void inflate()
+    {
+        QString error;
+        try {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> hold(m_mutex);
+                    m_changed.wait(hold, [this] { return m_stop || m_ready.size() < depth; });
+                    if (m_stop)
+                        break;
+                }
+                QByteArray chunk(chunkSize, Qt::Uninitialized);
+                qint64 filled = 0;
+                while (filled < chunkSize) {
+                    const qint64 got = m_device->read(chunk.data() + filled, chunkSize - filled);
+                    if (got < 0) {
+                        error = m_device->errorString();
+                        break;
+                    }
+                    if (got == 0)
+                        break;
+                    filled += got;
+                }
+                const bool last = filled < chunkSize;
+                chunk.truncate(filled);
+                {
+                    const std::lock_guard<std::mutex> hold(m_mutex);
+                    if (filled > 0)
+                        m_ready.push_back(std::move(chunk));
+                }
+                m_changed.notify_all();
+                if (last)
+                    break;
+            }
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            m_error = error;
+            m_finished = true;
+        }
+        m_changed.notify_all();
+    }
+
+    std::unique_ptr<QIODevice> m_device; // used by the worker only, until it ends
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_ready;
+    bool m_finished = false;
+    bool m_stop = false;
+    QString m_error;
+    QByteArray m_current; // the reader's own
+    qint64 m_offset = 0;
+    std::thread m_worker; // last: it starts once everything above exists
 };
 
 } // namespace
@@ -75,18 +196,21 @@ ZipArchive::ZipArchive(const QString &path)
 
 ZipArchive::~ZipArchive()
 {
+    const std::lock_guard<std::mutex> hold(*m_lock);
     if (m_zip)
         zip_discard(m_zip);
 }
 
 bool ZipArchive::contains(const QString &name) const
 {
+    const std::lock_guard<std::mutex> hold(*m_lock);
     return zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
 std::unique_ptr<QIODevice> ZipArchive::open(const QString &name) const
 {
     const QByteArray entry = name.toUtf8();
+    std::unique_lock<std::mutex> hold(*m_lock);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(m_zip, entry.constData(), ZIP_FL_NOCASE, &stat) != 0)
@@ -102,7 +226,8 @@ std::unique_ptr<QIODevice> ZipArchive::open(const QString &name) const
     if (!file)
         throw OrvaError(damaged(
             m_path, QStringLiteral("%1 bölümü açılamadı (%2).").arg(name, QString::fromUtf8(zip_strerror(m_zip)))));
-    return std::make_unique<ZipEntryDevice>(file, size, m_path, name);
+    hold.unlock();
+    return std::make_unique<ZipEntryDevice>(file, m_lock, size, m_path, name);
 }
 
 QByteArray ZipArchive::read(const QString &name) const
@@ -122,11 +247,6 @@ QByteArray ZipArchive::read(const QString &name) const
 
 std::function<qint64(char *, qint64)> ZipArchive::reader(const QString &name) const
 {
-    std::shared_ptr<QIODevice> device = open(name);
-    return [device](char *buffer, qint64 size) {
-        const qint64 got = device->read(buffer, size);
-        if (got < 0)
-            throw OrvaError(device->errorString());
-        return got;
-    };
+    auto ahead = std::make_shared<ReadAhead>(open(name));
+    return [ahead](char *buffer, qint64 size) { return ahead->read(buffer, size); };
 }

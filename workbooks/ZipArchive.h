@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct zip;
 
@@ -37,10 +38,15 @@ public:
     // while streaming shows as the device's errorString().
     std::unique_ptr<QIODevice> open(const QString &name) const;
     // The same entry as a function that fills a buffer with the next bytes and returns how many,
-    // 0 at the end; a read error is thrown as OrvaError.
+    // 0 at the end; a read error is thrown as OrvaError. The entry is inflated ahead on a thread
+    // of its own, a few chunks at most, so that on a machine with two cores inflating a large
+    // sheet and parsing it overlap. The archive must outlive the function.
     std::function<qint64(char *, qint64)> reader(const QString &name) const;
 
 private:
     QString m_path;
     zip *m_zip = nullptr;
+    // libzip's archive is not safe to use from two threads at once: every call into it, from
+    // this object or from an entry being read ahead, holds this lock.
+    std::shared_ptr<std::mutex> m_lock = std::make_shared<std::mutex>();
 };
