@@ -1,4 +1,5 @@
 #include "BatchCommands.h"
+#include "BatchProgram.h"
 #include "HeapPages.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Qt's own start-up notes (such as a missing XDG_RUNTIME_DIR) mean nothing to the tool's user
-// and would mix with its messages; later warnings pass as usual.
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // "render" runs in orvakimlik-render beside this program, which loads the paint stack, the
 // report engine and the face detector. This program links Qt Core and the workbook readers only,
@@ -44,16 +41,7 @@ int startRender(char *argv[])
 int main(int argc, char *argv[])
 {
     preferHugeHeapPages(); // an import of many rows faults far fewer pages
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-
-    // Qt is given the program name only, so that no argument is taken for one of its own options.
-    int qtArgc = 1;
-    const QtMessageHandler standard = qInstallMessageHandler(quiet);
-    QCoreApplication app(qtArgc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Orva Zidizi"));
-    QCoreApplication::setApplicationName(QStringLiteral("orvakimlik-batch"));
-    qInstallMessageHandler(standard);
+    const QStringList arguments = BatchProgram::arguments(argc, argv);
+    const auto app = BatchProgram::start<QCoreApplication>(argv);
     return BatchCommands::run(arguments, [argv](const CommandLine::RenderOptions &) { return startRender(argv); });
 }
