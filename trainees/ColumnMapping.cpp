@@ -57,6 +57,15 @@ bool load(Ini &ini, const QString &path)
     return loadBytes(ini, file.readAll());
 }
 
+// A key's name exactly as the file spells it. QString::fromUtf8 would drop a byte order mark at
+// its start, and "<BOM>StartLine" further down a file would then stand for StartLine, though
+// the writer, like Windows, keeps it a key of its own: saving StartLine would not read back.
+QString keyName(const char *bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(QByteArrayView(bytes));
+}
+
 QString unquoted(QString value)
 {
     value = value.trimmed();
@@ -131,7 +140,7 @@ void File::read(const QByteArray &bytes)
     for (const auto &name : names) {
         const char *text = ini.GetValue(section.constData(), name.pItem, nullptr);
         if (text)
-            m_values.append({QString::fromUtf8(name.pItem), unquoted(QString::fromUtf8(text))});
+            m_values.append({keyName(name.pItem), unquoted(QString::fromUtf8(text))});
     }
 }
 

@@ -98,6 +98,9 @@ private Q_SLOTS:
             << QByteArray("[EXCEL_COLOUMS]\r\nColoum5=E\r\n") << QStringLiteral("Coloum5") << QStringLiteral("E");
         QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF") + section + "Coloum10=Şişli\n"
                                                << QStringLiteral("Coloum10") << QStringLiteral("Şişli");
+        QTest::newRow("byte order mark before a key further down")
+            << section + "Coloum1=A\n\xEF\xBB\xBF" "StartLine=9\n" << QStringLiteral("StartLine")
+            << QStringLiteral("<default>");
         QTest::newRow("older Windows-1254 file") << section + "Coloum10=\xDE\x69\xFE\x6C\x69 \xDD\x6C\xE7\x65\n"
                                                  << QStringLiteral("Coloum10") << QStringLiteral("Şişli İlçe");
     }
@@ -156,6 +159,21 @@ private Q_SLOTS:
         QCOMPARE(file.value(QStringLiteral("Coloum1"), QString()), QStringLiteral("C"));
         // The key existed in another letter case: it is replaced, not doubled.
         QCOMPARE(text.count("=4"), 0);
+    }
+
+    void savedValueReadsBackBesideAStrayByteOrderMark()
+    {
+        // Found by fuzzing: a byte order mark inside the file, before a key. The writer keeps
+        // that line a key of its own and adds StartLine; the reader took the marked one for
+        // StartLine, so the value just saved did not read back.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(ColumnMapping::fileName());
+        writeRaw(path, "[DIGER]\nX=1\n[EXCEL_COLOUMS]\n\xEF\xBB\xBF" "StartLine=[EXCEL_CO4\nColoum1=AL\n");
+        ColumnMapping::write(path, {{QStringLiteral("StartLine"), QStringLiteral("7")},
+                                    {QStringLiteral("Coloum1"), QStringLiteral("AB")}});
+        const ColumnMapping::File file(path);
+        QCOMPARE(file.value(QStringLiteral("StartLine"), QString()), QStringLiteral("7"));
+        QCOMPARE(file.value(QStringLiteral("Coloum1"), QString()), QStringLiteral("AB"));
     }
 
     // A value with a line break would put its rest on a line of its own, where it defines a key
