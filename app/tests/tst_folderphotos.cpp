@@ -41,6 +41,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -73,7 +75,8 @@ QByteArray portrait(QSize size, double scale, QPointF at, int orientation = 1)
 template<typename T> void whenModal(QObject *context, std::function<void(T *)> action, int timeoutMs = 60000)
 {
     auto *timer = new QTimer(context);
-    auto *waited = new QElapsedTimer;
+    // Shared with the poll, so that it goes with the timer also when the test ends first.
+    auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     QObject::connect(timer, &QTimer::timeout, context, [timer, waited, action, timeoutMs] {
         T *widget = qobject_cast<T *>(QApplication::activeModalWidget());
@@ -81,7 +84,6 @@ template<typename T> void whenModal(QObject *context, std::function<void(T *)> a
             return;
         timer->stop();
         timer->deleteLater();
-        delete waited;
         if (widget)
             action(widget);
     });
