@@ -195,7 +195,10 @@ private:
         if (percent <= 0 || percent > 100)
             fail(QStringLiteral("\"shrink-minimum\" 0 ile 100 arasında bir yüzde olmalı: \"%1\"")
                      .arg(attribute("shrink-minimum")));
-        shrink.minimumScale = percent / 100.0;
+        // A minimum without shrinking changes nothing printed and is not written back, so it
+        // is not kept either: the template reads the same after it is saved.
+        if (shrink.enabled)
+            shrink.minimumScale = percent / 100.0;
         return shrink;
     }
 
@@ -411,13 +414,25 @@ void writeInsets(QXmlStreamWriter &xml, const TextInsets &insets)
     xml.writeAttribute(QStringLiteral("inset-right"), mm(insets.right));
 }
 
+// SCALE as the shortest percentage that reads back as SCALE: 0.57 is "57", not the
+// "56.99999999999999" that 0.57 × 100 gives.
+QString percentText(double scale)
+{
+    for (int digits = 1; digits < 17; ++digits) {
+        const QString text = QString::number(scale * 100.0, 'g', digits);
+        if (text.toDouble() / 100.0 == scale)
+            return text;
+    }
+    return number(scale * 100.0);
+}
+
 // Written only when on, so that a template that does not shrink stays a version 1 file.
 void writeShrink(QXmlStreamWriter &xml, const ShrinkToFit &shrink)
 {
     if (!shrink.enabled)
         return;
     xml.writeAttribute(QStringLiteral("shrink-to-fit"), boolText(true));
-    xml.writeAttribute(QStringLiteral("shrink-minimum"), number(shrink.minimumScale * 100.0) + QStringLiteral("%"));
+    xml.writeAttribute(QStringLiteral("shrink-minimum"), percentText(shrink.minimumScale) + QStringLiteral("%"));
 }
 
 void writeObject(QXmlStreamWriter &xml, const ReportObject &object)

@@ -223,6 +223,42 @@ private Q_SLOTS:
         QCOMPARE(std::get<RichTextObject>(back.pages[0].bands[0].objects[1].content).shrink.minimumScale, 0.6);
     }
 
+    // A template reads the same after it is saved: the minimum is written as the percentage the
+    // designer shows, and one given without shrinking is not kept, since it is not written.
+    void shrinkMinimumSurvivesSaving_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QByteArray>("written");
+
+        QTest::newRow("whole percent") << QByteArray("shrink-to-fit=\"true\" shrink-minimum=\"57%\"") << 57.0
+                                       << QByteArray("shrink-minimum=\"57%\"");
+        QTest::newRow("another whole percent") << QByteArray("shrink-to-fit=\"true\" shrink-minimum=\"29%\"") << 29.0
+                                               << QByteArray("shrink-minimum=\"29%\"");
+        QTest::newRow("fraction of a percent") << QByteArray("shrink-to-fit=\"true\" shrink-minimum=\"33.3%\"") << 33.3
+                                               << QByteArray("shrink-minimum=\"33.3%\"");
+        QTest::newRow("minimum without shrinking") << QByteArray("shrink-minimum=\"20%\"") << 60.0 << QByteArray();
+        QTest::newRow("minimum with shrinking off")
+            << QByteArray("shrink-to-fit=\"false\" shrink-minimum=\"20%\"") << 60.0 << QByteArray();
+    }
+    void shrinkMinimumSurvivesSaving()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(double, percent);
+        QFETCH(QByteArray, written);
+
+        const ReportTemplate report = TemplateFile::fromXml(
+            document("<text name=\"Memo1\" width=\"40\" height=\"5\" " + attributes + ">A</text>"));
+        QCOMPARE(std::get<TextObject>(report.pages.at(0).bands.at(0).objects.at(0).content).shrink.minimumScale,
+                 percent / 100.0);
+        const QByteArray xml = TemplateFile::toXml(report);
+        if (written.isEmpty())
+            QVERIFY2(!xml.contains("shrink"), xml.constData());
+        else
+            QVERIFY2(xml.contains(written), xml.constData());
+        QCOMPARE(TemplateFile::fromXml(xml), report);
+    }
+
     void brokenFiles_data()
     {
         QTest::addColumn<QByteArray>("xml");
