@@ -176,7 +176,9 @@ private:
             const QColor colour(attribute("color"));
             if (!colour.isValid())
                 fail(QStringLiteral("renk tanınmadı: \"%1\"").arg(attribute("color")));
-            font.colour = colour;
+            // The file holds eight bits a channel; the longer forms QColor also reads
+            // ("#rrrgggbbb", "#rrrrggggbbbb") are taken at that precision, as saving writes them.
+            font.colour = QColor::fromRgba(colour.rgba());
         }
         return font;
     }

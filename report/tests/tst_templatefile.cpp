@@ -136,6 +136,31 @@ private Q_SLOTS:
         QVERIFY(read == original);
     }
 
+    // Every form of colour the reader takes reads the same after saving.
+    void colourFormsSurviveSaving_data()
+    {
+        QTest::addColumn<QByteArray>("colour");
+        QTest::addColumn<QColor>("expected");
+
+        QTest::newRow("#rgb") << QByteArray("#a1c") << QColor(0xaa, 0x11, 0xcc);
+        QTest::newRow("#rrggbb") << QByteArray("#12ab9f") << QColor(0x12, 0xab, 0x9f);
+        QTest::newRow("#aarrggbb") << QByteArray("#8012ab9f") << QColor(0x12, 0xab, 0x9f, 0x80);
+        // Each channel rounded to eight bits: 0x80a, 0xc81, 0x41e of 0xfff.
+        QTest::newRow("#rrrgggbbb") << QByteArray("#80Ac8141e") << QColor(0x80, 0xc7, 0x42);
+        QTest::newRow("#rrrrggggbbbb") << QByteArray("#12345678abcd") << QColor(0x12, 0x56, 0xab);
+        QTest::newRow("named") << QByteArray("darkred") << QColor(0x8b, 0, 0);
+    }
+    void colourFormsSurviveSaving()
+    {
+        QFETCH(QByteArray, colour);
+        QFETCH(QColor, expected);
+
+        const ReportTemplate report = TemplateFile::fromXml(document("<text color=\"" + colour + "\">A</text>"));
+        const QColor read = std::get<TextObject>(report.pages.at(0).bands.at(0).objects.at(0).content).font.colour;
+        QCOMPARE(read.rgba(), expected.rgba());
+        QCOMPARE(TemplateFile::fromXml(TemplateFile::toXml(report)), report);
+    }
+
     void handWrittenTemplateTakesDefaults()
     {
         const ReportTemplate report = TemplateFile::fromXml(document(
