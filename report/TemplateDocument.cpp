@@ -254,17 +254,14 @@ void TemplateDocument::reset(const ReportTemplate &report, const QString &path)
 
 namespace {
 
-// XML cannot hold control characters other than tab and line breaks: the writer would drop
-// them without a word, so the file would differ from the design. A text longer than a template
-// may hold would not load again.
+// XML cannot hold control characters other than tab and line breaks, nor half a surrogate
+// pair: said here, in the designer's words, before saving refuses the file. A text longer than a
+// template may hold would not load again.
 void checkText(const QString &text, const QString &where)
 {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
-            throw OrvaError(QStringLiteral("%1: metinde dosyaya yazılamayan bir denetim karakteri var (U+%2).")
-                                .arg(where)
-                                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
-    }
+    const QString character = TemplateFile::unwritableCharacter(text);
+    if (!character.isEmpty())
+        throw OrvaError(QStringLiteral("%1: metinde dosyaya yazılamayan bir karakter var (%2).").arg(where, character));
     if (text.size() > TemplateFile::longestText || text.count(QLatin1Char('\n')) >= TemplateFile::mostTextLines)
         throw OrvaError(QStringLiteral("%1: bir metin en çok %2 karakter ve %3 satır olabilir.")
                             .arg(where)

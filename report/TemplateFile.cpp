@@ -80,8 +80,20 @@ private:
     QString attribute(const char *name, const QString &fallback = {}) const
     {
         const QXmlStreamAttributes attributes = m_xml.attributes();
-        return attributes.hasAttribute(QLatin1String(name)) ? attributes.value(QLatin1String(name)).toString()
-                                                            : fallback;
+        if (!attributes.hasAttribute(QLatin1String(name)))
+            return fallback;
+        return writable(attributes.value(QLatin1String(name)).toString(),
+                        QStringLiteral("\"%1\" değerinde").arg(QLatin1String(name)));
+    }
+
+    // A file declared in an encoding other than UTF-8 can decode to characters that XML does
+    // not hold; kept, they would make the template unsavable.
+    QString writable(const QString &text, const QString &source) const
+    {
+        const QString character = TemplateFile::unwritableCharacter(text);
+        if (!character.isEmpty())
+            fail(QStringLiteral("%1 dosyaya yazılamayan bir karakter var (%2)").arg(source, character));
+        return text;
     }
 
     bool has(const char *name) const { return m_xml.attributes().hasAttribute(QLatin1String(name)); }
@@ -218,9 +230,12 @@ private:
             const auto token = m_xml.readNext();
             if (token == QXmlStreamReader::Characters)
                 out += m_xml.text();
-            else if (token == QXmlStreamReader::EndElement)
-                return name == QLatin1String("picture") ? out : bounded(out, QStringLiteral("\"%1\" metni").arg(name));
-            else if (token == QXmlStreamReader::StartElement)
+            else if (token == QXmlStreamReader::EndElement) {
+                if (name == QLatin1String("picture"))
+                    return out;
+                return bounded(writable(out, QStringLiteral("\"%1\" metninde").arg(name)),
+                               QStringLiteral("\"%1\" metni").arg(name));
+            } else if (token == QXmlStreamReader::StartElement)
                 fail(QStringLiteral("\"%1\" içinde \"%2\" öğesi olamaz").arg(name, m_xml.name()));
         }
         xmlFailure();
@@ -503,9 +518,38 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &object)
     }
 }
 
+// Qt's writer leaves out a character XML cannot hold, or after half a surrogate pair writes a
+// file that does not load: a text it failed on is refused, with the place it belongs to.
+void checkWritten(const QXmlStreamWriter &xml, const QString &where)
+{
+    if (xml.hasError())
+        throw OrvaError(QStringLiteral("Şablon yazılamadı: %1 dosyaya yazılamayan bir karakter tutuyor.").arg(where));
+}
+
 } // namespace
 
 namespace TemplateFile {
+
+QString unwritableCharacter(QStringView text)
+{
+    const auto code = [](char16_t unit) {
+        return QStringLiteral("U+%1").arg(QString::number(unit, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r')
+            return QStringLiteral("denetim karakteri %1").arg(code(unit));
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(unit))
+            return QStringLiteral("eşi olmayan vekil karakter %1").arg(code(unit));
+        if (unit == 0xFFFE || unit == 0xFFFF)
+            return QStringLiteral("karakter olmayan kod %1").arg(code(unit));
+    }
+    return {};
+}
 
 int versionFor(const ReportTemplate &report)
 {
@@ -570,7 +614,10 @@ QByteArray toXml(const ReportTemplate &report)
     xml.writeStartElement(QStringLiteral("script"));
     writeText(xml, report.script);
     xml.writeEndElement();
+    checkWritten(xml, QStringLiteral("betik"));
+    int pageNumber = 0;
     for (const ReportPage &page : report.pages) {
+        ++pageNumber;
         const PageSettings &settings = page.settings;
         xml.writeStartElement(QStringLiteral("page"));
         xml.writeAttribute(QStringLiteral("paper"), settings.paperName);
@@ -583,6 +630,7 @@ QByteArray toXml(const ReportTemplate &report)
         xml.writeAttribute(QStringLiteral("margin-top"), mm(settings.margins.top()));
         xml.writeAttribute(QStringLiteral("margin-right"), mm(settings.margins.right()));
         xml.writeAttribute(QStringLiteral("margin-bottom"), mm(settings.margins.bottom()));
+        checkWritten(xml, QStringLiteral("%1. sayfa").arg(pageNumber));
         for (const DataBand &band : page.bands) {
             xml.writeStartElement(QStringLiteral("band"));
             xml.writeAttribute(QStringLiteral("name"), band.name);
@@ -591,8 +639,11 @@ QByteArray toXml(const ReportTemplate &report)
             xml.writeAttribute(QStringLiteral("height"), mm(band.height));
             if (!band.filter.isEmpty())
                 xml.writeAttribute(QStringLiteral("filter"), band.filter);
-            for (const ReportObject &object : band.objects)
+            checkWritten(xml, QStringLiteral("bant \"%1\"").arg(band.name));
+            for (const ReportObject &object : band.objects) {
                 writeObject(xml, object);
+                checkWritten(xml, QStringLiteral("%1.%2").arg(band.name, object.name));
+            }
             xml.writeEndElement();
         }
         xml.writeEndElement();

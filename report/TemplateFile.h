@@ -36,6 +36,13 @@ bool load(ReportTemplate &target, const QString &path);
 ReportTemplate read(QIODevice &device, const QString &fileName);
 ReportTemplate fromXml(const QByteArray &xml, const QString &fileName = QStringLiteral("(bellek)"));
 
+// The first character of TEXT that an XML file cannot hold (a control character other than tab
+// and line ends, half of a surrogate pair, U+FFFE or U+FFFF) in words for a message, e.g.
+// "denetim karakteri U+0001"; empty when every character can be written.
+QString unwritableCharacter(QStringView text);
+
+// Throws OrvaError naming the band and object of a text that holds a character an XML file
+// cannot hold: what is written always reads back as it was.
 QByteArray toXml(const ReportTemplate &report);
 // Writes atomically: the file is either the old one or the whole new one.
 void save(const ReportTemplate &report, const QString &path);

@@ -123,7 +123,16 @@ private Q_SLOTS:
                                                                                                  "b");
         QTest::newRow("control character")
             << control
-            << QStringLiteral("MasterData1.Memo1: metinde dosyaya yazılamayan bir denetim karakteri var (U+0001).");
+            << QStringLiteral(
+                   "MasterData1.Memo1: metinde dosyaya yazılamayan bir karakter var (denetim karakteri U+0001).");
+        // Half of a surrogate pair: pasted from a broken source, or left by a file that decoded badly.
+        ReportTemplate surrogate = cardLayout();
+        std::get<TextObject>(surrogate.pages[0].bands[0].objects[1].content).text =
+            QStringLiteral("a") + QChar(0xDC01) + QStringLiteral("b");
+        QTest::newRow("lone surrogate")
+            << surrogate
+            << QStringLiteral("MasterData1.Memo1: metinde dosyaya yazılamayan bir karakter var (eşi olmayan vekil "
+                              "karakter U+DC01).");
         // What a template may hold: a pasted text, a box moved far off by a key held down.
         const QString tooLong = QStringLiteral("bir sayfadan uzun metin, sığmaz, okunmaz; ").repeated(3000);
         const QString limits =

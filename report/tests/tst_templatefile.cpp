@@ -8,6 +8,8 @@
 
 using namespace PrintFixtures;
 
+Q_DECLARE_METATYPE(ReportTemplate)
+
 namespace {
 
 QByteArray pngWithAlpha()
@@ -37,7 +39,8 @@ ReportTemplate everything()
     band.filter = QStringLiteral("<frxDBDataset1.\"SEC\">='True'");
 
     TextObject memo;
-    memo.text = QStringLiteral("T.C.\n\nİSTANBUL VALİLİĞİ  \n[frxDBDataset2.\"IL_SAG_MUD1\"] & <x>");
+    // A character beyond the first plane (a surrogate pair) is written and read as it is.
+    memo.text = QStringLiteral("T.C.\n\nİSTANBUL VALİLİĞİ  \n[frxDBDataset2.\"IL_SAG_MUD1\"] & <x> \U0001D49C");
     memo.font = {QStringLiteral("Times New Roman"), 12, true, true, QStringLiteral("TURKISH"), QColor(10, 20, 30)};
     memo.alignment = TextAlignment::Centre;
     memo.lineSpacing = -2.06375;
@@ -82,11 +85,21 @@ ReportTemplate everything()
     return report;
 }
 
-QByteArray document(const QByteArray &body)
+QByteArray document(const QByteArray &body, const QByteArray &encoding = "UTF-8")
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\">\n"
-           "<page width=\"210\" height=\"297\">\n<band name=\"MasterData1\" height=\"57.4\">\n"
+    return "<?xml version=\"1.0\" encoding=\"" + encoding
+        + "\"?>\n<report version=\"1\">\n"
+          "<page width=\"210\" height=\"297\">\n<band name=\"MasterData1\" height=\"57.4\">\n"
         + body + "\n</band>\n</page>\n</report>\n";
+}
+
+// ASCII as UTF-16LE, with '@' standing for the lone high surrogate U+D800.
+QByteArray utf16WithLoneSurrogate(const QByteArray &ascii)
+{
+    QByteArray out;
+    for (const char c : ascii)
+        out += c == '@' ? QByteArray("\x00\xd8", 2) : QByteArray(1, c) + '\0';
+    return out;
 }
 
 } // namespace
@@ -340,6 +353,18 @@ private Q_SLOTS:
         QTest::newRow("filter too long") << QByteArray("<report version=\"1\"><page><band height=\"5\" filter=\""
                                                        + QByteArray(100001, '1') + "\"/></page></report>")
                                          << 1 << "\"filter\" en çok 100000 karakter";
+        // Declared in another encoding, a file can decode to what XML cannot hold; kept, it could
+        // not be saved again.
+        QTest::newRow("lone surrogate in a text (UTF-7)")
+            << document("<text>a+2AA-b</text>", "UTF-7") << 5
+            << "\"text\" metninde dosyaya yazılamayan bir karakter var (eşi olmayan vekil karakter U+D800)";
+        QTest::newRow("lone surrogate in an attribute (UTF-16)")
+            << utf16WithLoneSurrogate(document("<text name=\"a@b\">x</text>", "UTF-16")) << 5
+            << "\"name\" değerinde dosyaya yazılamayan bir karakter var (eşi olmayan vekil karakter U+D800)";
+        QTest::newRow("lone surrogate in a filter (UTF-7)")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<report version=\"1\"><page>\n"
+                          "<band height=\"5\" filter=\"+3wE-\"/></page></report>")
+            << 3 << "\"filter\" değerinde dosyaya yazılamayan bir karakter var (eşi olmayan vekil karakter U+DF01)";
         QTest::newRow("margins wider than paper")
             << QByteArray("<report version=\"1\">\n<page width=\"100\" margin-left=\"60\" margin-right=\"50\"/>"
                           "</report>")
@@ -415,6 +440,65 @@ private Q_SLOTS:
         report = everything();
         QVERIFY(!TemplateFile::load(report, QString()));
         QVERIFY(report.isEmpty());
+    }
+
+    // Saving never writes a file that reads back otherwise: Qt's writer would leave the character
+    // out, or after half a surrogate pair write end tags that do not parse.
+    void savingRefusesWhatXmlCannotHold_data()
+    {
+        QTest::addColumn<ReportTemplate>("report");
+        QTest::addColumn<QString>("where");
+        const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        const QString control = QStringLiteral("a\x01b");
+        const QString nonCharacter = QStringLiteral("a") + QChar(0xFFFF) + QStringLiteral("b");
+        auto band = [](ReportTemplate &report) -> DataBand & { return report.pages[0].bands[0]; };
+
+        ReportTemplate script = everything();
+        script.script = lone;
+        QTest::newRow("script") << script << QStringLiteral("betik");
+        ReportTemplate paper = everything();
+        paper.pages[0].settings.paperName = control;
+        QTest::newRow("paper name") << paper << QStringLiteral("1. sayfa");
+        ReportTemplate dataset = everything();
+        band(dataset).dataset = nonCharacter;
+        QTest::newRow("band dataset") << dataset << QStringLiteral("bant \"MasterData1\"");
+        ReportTemplate name = everything();
+        band(name).objects[0].name = lone;
+        QTest::newRow("object name") << name << QStringLiteral("MasterData1.") + lone;
+        ReportTemplate font = everything();
+        std::get<TextObject>(band(font).objects[0].content).font.family = control;
+        QTest::newRow("font") << font << QStringLiteral("MasterData1.Memo1");
+        ReportTemplate span = everything();
+        std::get<RichTextObject>(band(span).objects[1].content).paragraphs[1].spans[0].text = lone;
+        QTest::newRow("rich text span") << span << QStringLiteral("MasterData1.Rich1");
+        ReportTemplate field = everything();
+        std::get<PictureObject>(band(field).objects[4].content).field = nonCharacter;
+        QTest::newRow("picture field") << field << QStringLiteral("MasterData1.Picture2");
+        ReportTemplate code = everything();
+        std::get<QrCodeObject>(band(code).objects[5].content).expression = lone;
+        QTest::newRow("QR code") << code << QStringLiteral("MasterData1.Barcode2D2");
+    }
+
+    void savingRefusesWhatXmlCannotHold()
+    {
+        QFETCH(ReportTemplate, report);
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kart.fr3"));
+        TemplateFile::save(everything(), path);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray before = saved.readAll();
+        saved.close();
+        try {
+            TemplateFile::save(report, path);
+            QFAIL("saved a template that does not read back");
+        } catch (const OrvaError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Şablon yazılamadı: %1 dosyaya yazılamayan bir karakter tutuyor.").arg(where));
+        }
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), before);
     }
 
     void saveFailureNamesTheFile()
