@@ -351,6 +351,9 @@ private:
             const qint64 line = m_xml.lineNumber();
             const QString data = text().trimmed();
             if (picture.field.isEmpty()) {
+                // A dataset names where a field comes from; without a field it changes nothing
+                // printed and is not written back, so it is not kept either.
+                picture.dataset.clear();
                 if (data.isEmpty())
                     throw ReadError {line,
                                      QStringLiteral("resim \"%1\" boş: ne resim verisi ne alan var").arg(object.name)};

@@ -149,6 +149,40 @@ private Q_SLOTS:
         QVERIFY(read == original);
     }
 
+    // A picture is either embedded or a field's: what the other kind would use is not kept, so
+    // the template reads the same after saving.
+    void pictureSourceSurvivesSaving_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("dataset");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("embedded");
+        const QByteArray png = pngWithAlpha().toBase64();
+
+        QTest::newRow("embedded") << "<picture name=\"P\">" + png + "</picture>" << QString() << QString() << true;
+        QTest::newRow("embedded, with a dataset")
+            << "<picture name=\"P\" dataset=\"frxDBDataset1\">" + png + "</picture>" << QString() << QString() << true;
+        QTest::newRow("field") << QByteArray("<picture name=\"P\" dataset=\"frxDBDataset1\" field=\"RESIM\"/>")
+                               << QStringLiteral("frxDBDataset1") << QStringLiteral("RESIM") << false;
+        QTest::newRow("field, with picture data")
+            << "<picture name=\"P\" dataset=\"frxDBDataset1\" field=\"RESIM\">" + png + "</picture>"
+            << QStringLiteral("frxDBDataset1") << QStringLiteral("RESIM") << false;
+    }
+    void pictureSourceSurvivesSaving()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, dataset);
+        QFETCH(QString, field);
+        QFETCH(bool, embedded);
+
+        const ReportTemplate report = TemplateFile::fromXml(document(element));
+        const auto &picture = std::get<PictureObject>(report.pages.at(0).bands.at(0).objects.at(0).content);
+        QCOMPARE(picture.dataset, dataset);
+        QCOMPARE(picture.field, field);
+        QCOMPARE(!picture.data.isEmpty(), embedded);
+        QCOMPARE(TemplateFile::fromXml(TemplateFile::toXml(report)), report);
+    }
+
     // Every form of colour the reader takes reads the same after saving.
     void colourFormsSurviveSaving_data()
     {
