@@ -397,7 +397,7 @@ public:
         if (offset < 0 || offset >= m_size || gsf_input_seek(m_stream.get(), offset, G_SEEK_SET))
             m_globals.failDamaged(QStringLiteral("sayfa konumu %1 dosyanın dışında").arg(offset));
         m_position = offset;
-        m_buffer.clear();
+        m_filled = 0;
         m_at = 0;
     }
 
@@ -410,7 +410,7 @@ public:
                 return false;
             m_globals.failDamaged(QStringLiteral("konum %1'de yarım kayıt").arg(offset));
         }
-        const char *header = m_buffer.constData() + m_at;
+        const char *header = m_buffer.data() + m_at;
         record.type = qFromLittleEndian<quint16>(header);
         const quint16 length = qFromLittleEndian<quint16>(header + 2);
         record.offset = offset;
@@ -418,29 +418,33 @@ public:
         m_globals.lastRecord.offset = offset;
         if (!fill(4 + length))
             m_globals.failDamaged(QStringLiteral("konum %1'deki kayıt dosyanın sonunda kesilmiş").arg(offset));
-        record.body = QByteArrayView(m_buffer.constData() + m_at + 4, length);
+        record.body = QByteArrayView(m_buffer.data() + m_at + 4, length);
         m_at += 4 + length;
         m_position += 4 + length;
         return true;
     }
 
 private:
-    int available() const { return int(m_buffer.size()) - m_at; }
+    int available() const { return m_filled - m_at; }
 
     // Makes COUNT bytes from the position available in the buffer; false at the stream's end.
+    // The bytes not yet read move to the front of the one buffer, which is allocated once.
     bool fill(int count)
     {
         if (available() >= count)
             return true;
-        m_buffer.remove(0, m_at);
+        const int kept = available();
+        std::memmove(m_buffer.data(), m_buffer.data() + m_at, size_t(kept));
         m_at = 0;
+        m_filled = kept;
         const qint64 left = gsf_input_remaining(m_stream.get());
-        const int want = int(qMin<qint64>(qMax(count - available(), 64 * 1024), left));
+        const int want = int(qMin<qint64>(qMax(count - kept, 64 * 1024), left));
         if (want > 0) {
-            const qsizetype had = m_buffer.size();
-            m_buffer.resize(had + want);
-            if (!gsf_input_read(m_stream.get(), size_t(want), reinterpret_cast<guint8 *>(m_buffer.data() + had)))
+            if (m_buffer.size() < size_t(kept + want))
+                m_buffer.resize(size_t(kept + want));
+            if (!gsf_input_read(m_stream.get(), size_t(want), reinterpret_cast<guint8 *>(m_buffer.data() + kept)))
                 m_globals.failDamaged(QStringLiteral("konum %1 okunamadı").arg(m_position));
+            m_filled += want;
         }
         return available() >= count;
     }
@@ -449,7 +453,8 @@ private:
     Globals &m_globals;
     qint64 m_size = 0;
     qint64 m_position = 0;
-    QByteArray m_buffer;
+    std::vector<char> m_buffer;
+    int m_filled = 0; // bytes of the buffer that hold the stream
     int m_at = 0;
 };
 
@@ -888,7 +893,12 @@ private:
     {
         ContinuedBytes bytes(parts);
         bytes.u32(); // references in the workbook
-        bytes.u32(); // strings, as the writer counted them
+        // The writer's count, as far as the bytes present can hold that many strings (three
+        // bytes each at the least): reserved once instead of the list growing by copies.
+        qint64 size = 0;
+        for (const QByteArray &part : parts)
+            size += part.size();
+        m_globals.sharedStrings.reserve(qsizetype(std::min<qint64>(bytes.u32(), size / 3)));
         while (!bytes.atEnd())
             m_globals.sharedStrings.append(bytes.string());
     }

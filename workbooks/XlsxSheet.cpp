@@ -49,6 +49,13 @@ QString fromUtf8(const std::string &bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
+// Text with its escapes resolved; the search for one runs over the bytes, where most strings
+// show at once that they hold none.
+QString textOf(const std::string &bytes)
+{
+    return bytes.find("_x") == std::string::npos ? fromUtf8(bytes) : unescaped(fromUtf8(bytes));
+}
+
 [[noreturn]] void failDamaged(const QString &workbook, const QString &part, const XmlScanner::Error &error)
 {
     throw OrvaError(QStringLiteral("%1 çalışma kitabı okunamadı: %2 bölümü bozuk (satır %3: %4).")
@@ -347,7 +354,7 @@ private:
         }
         case CellKind::Inline:
         case CellKind::String:
-            return CellValue::fromText(unescaped(fromUtf8(m_raw)));
+            return CellValue::fromText(textOf(m_raw));
         case CellKind::Boolean:
             return CellValue::fromBoolean(trimmed == "1");
         case CellKind::Error:
@@ -416,7 +423,7 @@ QStringList readXlsxSharedStrings(XmlScanner::Source source, const QString &work
             case XmlScanner::Token::EndElement:
                 switch (elementOf(scanner.localName())) {
                 case Element::StringItem:
-                    strings.append(unescaped(fromUtf8(text)));
+                    strings.append(textOf(text));
                     break;
                 case Element::Phonetic:
                     --phonetic;
