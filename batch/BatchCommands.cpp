@@ -64,11 +64,26 @@ int runImport(const CommandLine::ImportOptions &options)
 {
     ConsoleProgress::catchInterrupts();
     const QString mapping = mappingPath(QStringLiteral("import"), options.mapping);
-    TraineeTable table;
     ConsoleProgress progress;
-    const QString error = importInto(table, options.workbook, mapping, progress);
-    TraineeJson::write(
-        table, [](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); });
+    // Each batch of rows is written as it comes and not kept: a long class costs the memory of
+    // a batch, not of the whole table.
+    TraineeJson::Writer json(
+        [](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); });
+    QString error;
+    try {
+        SpreadsheetImport::run(
+            [&json](std::vector<TraineeTable::Record> &batch) {
+                for (const TraineeTable::Record &record : batch)
+                    json.add(record);
+                batch.clear();
+            },
+            absolute(options.workbook), mapping, {},
+            [&progress](int stored, int total) { progress.step(QStringLiteral("Aktarılıyor"), stored, total); });
+    } catch (const OrvaError &e) {
+        error = e.message();
+    }
+    progress.clear();
+    json.finish();
     std::fflush(stdout);
     if (!error.isEmpty()) {
         report(error);

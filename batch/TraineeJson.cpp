@@ -9,11 +9,9 @@
 
 namespace TraineeJson {
 
-namespace {
-
 // The JSON as it is written: UTF-8 straight from the table's fields into one buffer, handed to
 // the sink in pieces of about PIECE bytes, so a long table is never held twice.
-class Output
+class Writer::Output
 {
 public:
     static constexpr size_t piece = 256 * 1024;
@@ -55,6 +53,10 @@ private:
     std::vector<char> m_bytes;
     size_t m_size = 0;
 };
+
+namespace {
+
+using Output = Writer::Output;
 
 // A text as a JSON string in UTF-8; a lone surrogate reads as '?', as Qt's own conversion
 // writes it.
@@ -204,30 +206,48 @@ std::vector<QByteArray> fieldKeys()
 
 } // namespace
 
-void write(const TraineeTable &table, const std::function<void(const QByteArray &)> &sink)
+Writer::Writer(std::function<void(const QByteArray &)> sink)
+    : m_sink(std::move(sink))
+    , m_out(std::make_unique<Output>(m_sink))
+{
+    m_out->append("[");
+}
+
+Writer::~Writer() = default;
+
+void Writer::add(const TraineeTable::Record &record)
 {
     static const std::vector<QByteArray> keys = fieldKeys();
-    Output out(sink);
-    out.append("[");
-    for (int row = 0; row < table.rowCount(); ++row) {
-        if (row == 0)
-            out.append("\n  {");
-        else
-            out.append(",\n  {");
-        const TraineeTable::Record &record = table.record(row);
-        for (const TraineeTable::FieldInfo &info : TraineeTable::fields()) {
-            const QByteArray &key = keys[size_t(info.field)];
-            out.append(key.constData(), size_t(key.size()));
-            appendValue(out, info, record);
-        }
-        out.append("}");
-        out.flushIfFull();
-    }
-    if (table.rowCount() == 0)
-        out.append("]\n");
+    Output &out = *m_out;
+    if (m_empty)
+        out.append("\n  {");
     else
-        out.append("\n]\n");
-    out.flush();
+        out.append(",\n  {");
+    m_empty = false;
+    for (const TraineeTable::FieldInfo &info : TraineeTable::fields()) {
+        const QByteArray &key = keys[size_t(info.field)];
+        out.append(key.constData(), size_t(key.size()));
+        appendValue(out, info, record);
+    }
+    out.append("}");
+    out.flushIfFull();
+}
+
+void Writer::finish()
+{
+    if (m_empty)
+        m_out->append("]\n");
+    else
+        m_out->append("\n]\n");
+    m_out->flush();
+}
+
+void write(const TraineeTable &table, const std::function<void(const QByteArray &)> &sink)
+{
+    Writer writer(sink);
+    for (int row = 0; row < table.rowCount(); ++row)
+        writer.add(table.record(row));
+    writer.finish();
 }
 
 QByteArray write(const TraineeTable &table)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "TraineeTable.h"
+
 #include <QByteArray>
 
 #include <functional>
-
-class TraineeTable;
+#include <memory>
 
 namespace TraineeJson {
 
@@ -15,5 +16,27 @@ QByteArray write(const TraineeTable &table);
 // The same handed to SINK piece by piece, for a table too long to hold twice. A piece lasts
 // only as long as the call: the sink copies what it keeps.
 void write(const TraineeTable &table, const std::function<void(const QByteArray &)> &sink);
+
+// The same array written row by row as the rows come, for rows that need not be held at all:
+// add() each row, then finish(). The bytes are those write() gives for a table of those rows.
+class Writer
+{
+public:
+    explicit Writer(std::function<void(const QByteArray &)> sink);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    void add(const TraineeTable::Record &record);
+    // Closes the array and hands out what is left; nothing may be added after it.
+    void finish();
+
+    class Output; // the bytes on their way to the sink
+
+private:
+    std::function<void(const QByteArray &)> m_sink;
+    std::unique_ptr<Output> m_out;
+    bool m_empty = true;
+};
 
 } // namespace TraineeJson

@@ -85,8 +85,8 @@ private:
 class Import
 {
 public:
-    Import(TraineeTable &table, Workbook &workbook, const WorkingMapping &mapping, const QString &mappingName)
-        : m_table(table)
+    Import(const RowSink &sink, Workbook &workbook, const WorkingMapping &mapping, const QString &mappingName)
+        : m_sink(sink)
         , m_workbook(workbook)
         , m_mapping(mapping)
         , m_mappingName(mappingName)
@@ -142,10 +142,15 @@ public:
 
     // Appends the pending rows to the table: views hear of a batch at once, not of every row
     // and field. After a failure this stores the row being filled too, with the fields it got.
-    void store() { m_table.appendRecords(m_pending); }
+    void store()
+    {
+        m_stored += int(m_pending.size());
+        m_sink(m_pending);
+        m_pending.clear();
+    }
 
     int running() const { return m_running; }
-    int stored() const { return m_table.rowCount(); }
+    int stored() const { return m_stored; }
 
 private:
     // Rows filled before they are appended to the table in one insertion.
@@ -190,7 +195,8 @@ private:
         }
     }
 
-    TraineeTable &m_table;
+    const RowSink &m_sink;
+    int m_stored = 0;
     Workbook &m_workbook;
     const WorkingMapping &m_mapping;
     QString m_mappingName;
@@ -221,6 +227,13 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
          const std::function<void(const QString &)> &showPath, const Progress &progress)
 {
     table.reset();
+    run([&table](std::vector<TraineeTable::Record> &batch) { table.appendRecords(batch); }, workbookPath, mappingPath,
+        showPath, progress);
+}
+
+void run(const RowSink &sink, const QString &workbookPath, const QString &mappingPath,
+         const std::function<void(const QString &)> &showPath, const Progress &progress)
+{
     const WorkingMapping mapping = WorkingMapping::read(mappingPath);
     const WorkbookRelease release;
     if (showPath)
@@ -229,7 +242,7 @@ void run(TraineeTable &table, const QString &workbookPath, const QString &mappin
     KACSATIR = 0;
     EXCELDOSYASI = openWorkbook(workbookPath);
     Workbook &workbook = *EXCELDOSYASI;
-    Import import(table, workbook, mapping, QFileInfo(mappingPath).fileName());
+    Import import(sink, workbook, mapping, QFileInfo(mappingPath).fileName());
 
     // A sheet that cannot be read fails at its first cell, as the application's cell reads do.
     std::unique_ptr<SheetRows> active;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "TraineeTable.h"
 #include "Workbook.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class TraineeTable;
+#include <vector>
 
 // The workbook while an import runs (empty otherwise), and the used-range row count of the
 // last workbook opened (0 before any import and whenever it could not be determined).
@@ -39,6 +39,13 @@ struct WorkingMapping
 // throws ends the import like any other.
 using Progress = std::function<void(int stored, int total)>;
 void run(TraineeTable &table, const QString &workbookPath, const QString &mappingPath,
+         const std::function<void(const QString &)> &showPath, const Progress &progress = {});
+
+// The same import handing each batch of rows to SINK instead of a table, for a caller that
+// passes the rows on and need not hold them: the sink takes what it keeps out of the batch.
+// Rows reach it as they would reach the table, in order, also after a failure.
+using RowSink = std::function<void(std::vector<TraineeTable::Record> &batch)>;
+void run(const RowSink &sink, const QString &workbookPath, const QString &mappingPath,
          const std::function<void(const QString &)> &showPath, const Progress &progress = {});
 
 // Shown when an import finished without an error.
