@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """The batch import of every workbook shape, as a whole process, side by side with its floor:
-unzipping the sheet part it reads (content.xml of an .ods), or reading an .xls file once.
+taking the stream it reads out of its container once, as a process of its own: the sheet part
+of an .xlsx or .ods unzipped (`unzip -p`), the Workbook stream of an .xls copied out of its
+compound file (`gsf cat`, libgsf's own tool, over the library the reader uses).
 
     compare_import.py BUILD FILES [RUNS] [NAME ...]
 
@@ -16,14 +18,14 @@ import sys
 import time
 
 SHAPES = [
-    # name, file, the sheet part its floor unzips (None: the file read once)
+    # name, file, the part its floor takes out: a zip entry, or ("ole2", stream) for an .xls
     ("xlsx 100k x 13 shared, dimension", "kurs-100000-shared.xlsx", "xl/worksheets/sheet1.xml"),
     ("xlsx 100k x 13 shared, no dimension", "kurs-100000-shared-boyutsuz.xlsx", "xl/worksheets/sheet1.xml"),
     ("xlsx 100k x 13 inline, dimension", "kurs-100000-inline.xlsx", "xl/worksheets/sheet1.xml"),
     ("xlsx 100k x 13 inline, no dimension", "kurs-100000-inline-boyutsuz.xlsx", "xl/worksheets/sheet1.xml"),
     ("class list, borders to row 5,000", "sinif-30-cerceve-5000.xlsx", "xl/worksheets/sheet1.xml"),
     ("class list, dimension to row 1,048,576", "sinif-30-cerceve-1048576.xlsx", "xl/worksheets/sheet1.xml"),
-    ("xls 65,535 rows", "kurs-65534.xls", None),
+    ("xls 65,535 rows", "kurs-65534.xls", ("ole2", "Workbook")),
     ("ods 100k rows", "kurs-100000.ods", "content.xml"),
     ("xlsx 1,048,576 rows x 13", "kurs-1048575-inline.xlsx", "xl/worksheets/sheet1.xml"),
     ("ods 1,048,576 repeated rows", "kurs-1048576-tekrar.ods", "content.xml"),
@@ -63,7 +65,7 @@ def main():
             continue
         workbook = os.path.join(files, file_name)
         ours = [batch, "import", "--mapping", mapping, workbook]
-        floor = ["unzip", "-p", workbook, part] if part else ["cat", workbook]
+        floor = ["gsf", "cat", workbook, part[1]] if isinstance(part, tuple) else ["unzip", "-p", workbook, part]
         run(ours)
         run(floor)
         times, floors, ratios, peaks = [], [], [], []

@@ -22,8 +22,8 @@ packages=(
   libsimpleini-dev libzip-dev libexpat1-dev libfreexl-dev libgsf-1-dev
   # real writers of the test workbooks
   libxlsxwriter-dev python3-xlwt python3-openpyxl python3-odf
-  # benchmarks
-  libbenchmark-dev
+  # benchmarks; libgsf's command-line tool takes an .xls file's stream out as the import's floor
+  libbenchmark-dev libgsf-bin
   # fonts the windows and layouts are designed in: Tahoma (Wine's), Arial and Times (Liberation)
   fonts-wine fonts-liberation fontconfig
   # mends Wine Tahoma's capital dotted I at build time
