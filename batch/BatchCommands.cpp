@@ -10,6 +10,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace BatchCommands {
 
 using CommandLine::UsageError;
@@ -60,24 +67,114 @@ QString importInto(TraineeTable &table, const QString &workbook, const QString &
 
 namespace {
 
+// The import's rows written to stdout as JSON on a thread of its own, batch by batch as the
+// import hands them out, and not kept: on two cores reading the workbook and writing overlap,
+// and a long class costs the memory of a few batches, not of the whole table.
+class JsonOnThread
+{
+public:
+    JsonOnThread()
+        : m_json([](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); })
+        , m_worker([this] { work(); })
+    { }
+    ~JsonOnThread() { stop(); }
+    JsonOnThread(const JsonOnThread &) = delete;
+    JsonOnThread &operator=(const JsonOnThread &) = delete;
+
+    // Takes the batch's rows, waiting while a few batches are still to be written; BATCH is
+    // left empty, with room for the next.
+    void take(std::vector<TraineeTable::Record> &batch)
+    {
+        std::vector<TraineeTable::Record> next;
+        {
+            std::unique_lock<std::mutex> hold(m_mutex);
+            m_changed.wait(hold, [this] { return m_queue.size() < depth || m_failure; });
+            if (m_failure)
+                std::rethrow_exception(m_failure);
+            m_queue.push_back(std::move(batch));
+            if (!m_spare.empty()) {
+                next = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        m_changed.notify_all();
+        batch = std::move(next);
+    }
+
+    // Writes what is left and closes the array.
+    void finish()
+    {
+        stop();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        m_json.finish();
+    }
+
+private:
+    static constexpr size_t depth = 4;
+
+    void stop()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+
+    void work()
+    {
+        try {
+            for (;;) {
+                std::vector<TraineeTable::Record> batch;
+                {
+                    std::unique_lock<std::mutex> hold(m_mutex);
+                    m_changed.wait(hold, [this] { return !m_queue.empty() || m_done; });
+                    if (m_queue.empty())
+                        return;
+                    batch = std::move(m_queue.front());
+                    m_queue.pop_front();
+                }
+                m_changed.notify_all();
+                for (const TraineeTable::Record &record : batch)
+                    m_json.add(record);
+                batch.clear();
+                const std::lock_guard<std::mutex> hold(m_mutex);
+                m_spare.push_back(std::move(batch));
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> hold(m_mutex);
+                m_failure = std::current_exception();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    TraineeJson::Writer m_json; // the worker's until it ends
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<TraineeTable::Record>> m_queue;
+    std::vector<std::vector<TraineeTable::Record>> m_spare; // written batches, their room kept
+    bool m_done = false;
+    std::exception_ptr m_failure;
+    std::thread m_worker; // last: it starts once everything above exists
+};
+
 int runImport(const CommandLine::ImportOptions &options)
 {
     ConsoleProgress::catchInterrupts();
     const QString mapping = mappingPath(QStringLiteral("import"), options.mapping);
     ConsoleProgress progress;
-    // Each batch of rows is written as it comes and not kept: a long class costs the memory of
-    // a batch, not of the whole table.
-    TraineeJson::Writer json(
-        [](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); });
+    JsonOnThread json;
     QString error;
     try {
         SpreadsheetImport::run(
-            [&json](std::vector<TraineeTable::Record> &batch) {
-                for (const TraineeTable::Record &record : batch)
-                    json.add(record);
-                batch.clear();
-            },
-            absolute(options.workbook), mapping, {},
+            [&json](std::vector<TraineeTable::Record> &batch) { json.take(batch); }, absolute(options.workbook),
+            mapping, {},
             [&progress](int stored, int total) { progress.step(QStringLiteral("Aktarılıyor"), stored, total); });
     } catch (const OrvaError &e) {
         error = e.message();

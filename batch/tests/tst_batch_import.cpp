@@ -117,6 +117,8 @@ private Q_SLOTS:
 
         QVERIFY(writeCourseXlsx(path(QStringLiteral("kurs.xlsx")), courseTrainees(4)));
         QVERIFY(writeCourseXlsx(path(QStringLiteral("metin-tarih.xlsx")), courseTrainees(4), 2));
+        QVERIFY(writeCourseXlsx(path(QStringLiteral("kurs-5000.xlsx")), courseTrainees(5000)));
+        QVERIFY(writeCourseXlsx(path(QStringLiteral("kurs-5000-metin-tarih.xlsx")), courseTrainees(5000), 2));
         QVERIFY(writeCourseXls(path(QStringLiteral("kurs.xls"))));
         QVERIFY(writeFile(path(QStringLiteral("bozuk.xlsx")), "PK\x03\x04 not really a workbook"));
     }
@@ -141,6 +143,11 @@ private Q_SLOTS:
         // Sheet row 6 holds a date typed as text: four complete rows, then the failing one.
         QTest::newRow("xlsx, text in a date column")
             << s("metin-tarih.xlsx") << course << false << 5 << s("satır 6, sütun 7 (G)");
+        // The tool writes the rows batch by batch while it reads: many batches, whole, in order,
+        // also when the import fails after the last of them.
+        QTest::newRow("xlsx, 5,000 trainees") << s("kurs-5000.xlsx") << course << false << 5000 << QString();
+        QTest::newRow("xlsx, 5,000 trainees, text in a date column after them")
+            << s("kurs-5000-metin-tarih.xlsx") << course << false << 5001 << s("satır 5002, sütun 7 (G)");
         // LibreOffice's file: row 3 holds text in the start-date column.
         QTest::newRow("ods by LibreOffice, text in a date column")
             << s(ORVA_SOURCE_DIR "/workbooks/tests/fixtures/ornek.ods")
