@@ -434,7 +434,8 @@ private:
         if (available() >= count)
             return true;
         const int kept = available();
-        std::memmove(m_buffer.data(), m_buffer.data() + m_at, size_t(kept));
+        if (kept > 0) // before the first read the buffer has no storage at all
+            std::memmove(m_buffer.data(), m_buffer.data() + m_at, size_t(kept));
         m_at = 0;
         m_filled = kept;
         const qint64 left = gsf_input_remaining(m_stream.get());
