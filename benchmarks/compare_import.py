@@ -18,7 +18,7 @@ import sys
 import time
 
 SHAPES = [
-    # name, file, the part its floor takes out: a zip entry, or ("ole2", stream) for an .xls
+    # name, file, what its floor takes out: a zip entry, or ("ole2", stream) for an .xls
     ("xlsx 100k x 13 shared, dimension", "kurs-100000-shared.xlsx", "xl/worksheets/sheet1.xml"),
     ("xlsx 100k x 13 shared, no dimension", "kurs-100000-shared-boyutsuz.xlsx", "xl/worksheets/sheet1.xml"),
     ("xlsx 100k x 13 inline, dimension", "kurs-100000-inline.xlsx", "xl/worksheets/sheet1.xml"),
