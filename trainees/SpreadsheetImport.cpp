@@ -140,20 +140,19 @@ public:
             store();
     }
 
-    // Appends the pending rows to the table: views hear of a batch at once, not of every row
-    // and field. After a failure this stores the row being filled too, with the fields it got.
+    // Hands the pending rows to the sink: a table's views hear of a batch at once, not of every
+    // row and field. After a failure this stores the row being filled too, with the fields it got.
     void store()
     {
-        m_stored += int(m_pending.size());
         m_sink(m_pending);
         m_pending.clear();
     }
 
     int running() const { return m_running; }
-    int stored() const { return m_stored; }
+    int stored() const { return m_running - int(m_pending.size()); }
 
 private:
-    // Rows filled before they are appended to the table in one insertion.
+    // Rows filled before they are handed to the sink together.
     static constexpr size_t batchRows = 1024;
 
     // A mapped column's number. The text is the same at every row, so it is converted where it
@@ -196,7 +195,6 @@ private:
     }
 
     const RowSink &m_sink;
-    int m_stored = 0;
     Workbook &m_workbook;
     const WorkingMapping &m_mapping;
     QString m_mappingName;
