@@ -168,6 +168,38 @@ private Q_SLOTS:
         }
     }
 
+    // A large shared string table split over records at string boundaries, cells that ask for
+    // its strings in any order and many times, and a string whose characters begin in the
+    // record after its header, behind a flags byte of their own (two-byte form).
+    void sharedStringsInAnyOrder()
+    {
+        using namespace Biff;
+        const int count = 10000;
+        const auto text = [](int i) { return "m" + QByteArray::number(i); };
+        QByteArray first = u32(3 * 12000) + u32(count + 1), second;
+        for (int i = 0; i < count; ++i)
+            (i < count / 2 ? first : second) += u16(int(text(i).size())) + u8(0) + text(i);
+        const QString split = QStringLiteral("ğüş");
+        second += u16(int(split.size())) + u8(1);
+        QByteArray wide = u8(1);
+        for (const QChar c : split)
+            wide += u16(c.unicode());
+        const QByteArray globals = record(0x00FC, first) + record(0x003C, second) + record(0x003C, wide);
+        QByteArray cells;
+        for (int row = 0; row < 12000; ++row)
+            cells += labelSst(row, 0, quint32(row * 7 % count)) + labelSst(row, 1, 0)
+                + labelSst(row, 2, quint32(row % 2 * 4096 + 1)) + labelSst(row, 3, count);
+        const QString path = file(QStringLiteral("paylasilan.xls"));
+        QVERIFY(writeCompound(path, {{"Workbook", workbook(0x0600, globals, cells)}}));
+        const auto book = openWorkbook(path);
+        for (int row = 0; row < 12000; ++row) {
+            QCOMPARE(book->cellText(row + 1, 1), QString::fromLatin1(text(row * 7 % count)));
+            QCOMPARE(book->cellText(row + 1, 2), QStringLiteral("m0"));
+            QCOMPARE(book->cellText(row + 1, 3), QString::fromLatin1(text(row % 2 * 4096 + 1)));
+            QCOMPARE(book->cellText(row + 1, 4), split);
+        }
+    }
+
     // Reading out of order, and counting rows between cell reads, must not lose the place.
     void readsInAnyOrder()
     {
