@@ -4,6 +4,7 @@
 #include "TraineeTable.h"
 #include "Workbook.h"
 #include "XlsxFixture.h"
+#include "ZipFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -328,6 +329,62 @@ private Q_SLOTS:
         const QString error = import(path);
         QVERIFY2(error.contains(QStringLiteral("satır 2, sütun %1").arg(column)), qPrintable(error));
         QCOMPARE(table.rowCount(), 1);
+    }
+
+    // A text reaches every field and every row it stands for: two fields mapped to one column,
+    // a row repeated three times, a cell repeated over two columns; shared or inline strings.
+    void aTextReachesEveryFieldAndRowItStandsFor_data()
+    {
+        QTest::addColumn<QString>("workbook");
+        const QByteArray row = "<table:table-cell office:value-type=\"string\"><text:p>Temel</text:p>"
+                               "</table:table-cell><table:table-cell table:number-columns-repeated=\"3\"/>"
+                               "<table:table-cell office:value-type=\"string\" table:number-columns-repeated=\"2\">"
+                               "<text:p>AYŞE YILMAZ</text:p></table:table-cell><table:table-cell "
+                               "office:value-type=\"string\"><text:p>2026-06-101</text:p></table:table-cell>";
+        const QString ods = folder.filePath(QStringLiteral("tekrar.ods"));
+        QVERIFY(
+            writeZip(ods,
+                     {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                      {QStringLiteral("content.xml"),
+                       "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+                       "<table:table table:name=\"Liste\"><table:table-row>"
+                           + row + "</table:table-row><table:table-row table:number-rows-repeated=\"3\">" + row
+                           + "</table:table-row></table:table></office:spreadsheet></office:body>"
+                             "</office:document-content>"}}));
+        QTest::newRow("ods, repeated rows and columns") << ods;
+        for (const bool inlineStrings : {false, true}) {
+            const QString xlsx = folder.filePath(QStringLiteral("tekrar-%1.xlsx").arg(inlineStrings));
+            XlsxFixture book(xlsx, inlineStrings);
+            lxw_worksheet *sheet = book.sheet("Liste");
+            for (int r = 1; r <= 4; ++r) {
+                XlsxFixture::text(sheet, r, 1, QStringLiteral("Temel"));
+                XlsxFixture::text(sheet, r, 5, QStringLiteral("AYŞE YILMAZ"));
+                XlsxFixture::text(sheet, r, 6, QStringLiteral("AYŞE YILMAZ"));
+                XlsxFixture::text(sheet, r, 7, QStringLiteral("2026-06-101"));
+            }
+            QVERIFY(book.close());
+            QTest::newRow(inlineStrings ? "xlsx, inline strings" : "xlsx, shared strings") << xlsx;
+        }
+    }
+    void aTextReachesEveryFieldAndRowItStandsFor()
+    {
+        QFETCH(QString, workbook);
+        // Column G feeds the certificate number and the first extra; A, E and F one field each.
+        writeMapping("[EXCEL_COLOUMS]\nStartLine=1\nColoum1=A\nColoum2=B\nColoum3=C\nColoum4=D\nColoum5=E\n"
+                     "Coloum6=G\nColoum7=B\nColoum8=B\nColoum9=F\nColoum10=G\nColoum11=Sabit\nColoum12=\nColoum13=\n"
+                     "EK1=0\nEK2=1\nEK3=1\nEK4=1\n");
+        QCOMPARE(import(workbook), QString());
+        QCOMPARE(table.rowCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(value(row, Field::EGITIMTURU).toString(), QStringLiteral("Temel"));
+            QCOMPARE(value(row, Field::ISIM).toString(), QStringLiteral("AYŞE YILMAZ"));
+            QCOMPARE(value(row, Field::DOGRULAMAKODU).toString(), QStringLiteral("AYŞE YILMAZ"));
+            QCOMPARE(value(row, Field::SERTIFIKANO).toString(), QStringLiteral("2026-06-101"));
+            QCOMPARE(value(row, Field::EK1).toString(), QStringLiteral("2026-06-101"));
+            QCOMPARE(value(row, Field::EK2).toString(), QStringLiteral("Sabit"));
+        }
     }
 
     // The conversion error names the mapping file that was read, whatever its name.
