@@ -32,6 +32,13 @@ constexpr double lastSerial = 2958465;
 const CellValue &SheetRow::cell(int column) const
 {
     static const CellValue empty;
+    // Most rows hold their columns from A on without a gap, a cell each: the run at the
+    // column's own place is then the one, found without a search.
+    if (column >= 1 && size_t(column) <= cells.size()) {
+        const Cells &guess = cells[size_t(column) - 1];
+        if (guess.first <= column && column <= guess.last)
+            return guess.value;
+    }
     const auto after =
         std::upper_bound(cells.begin(), cells.end(), column, [](int c, const Cells &run) { return c < run.first; });
     if (after == cells.begin())
@@ -202,7 +209,7 @@ QString Workbook::place(qint64 row, qint64 column) const
         .arg(CellConversion::columnName(column));
 }
 
-void Workbook::checkCell(qint64 row, qint64 column) const
+void Workbook::failOutside(qint64 row, qint64 column) const
 {
     if (row < 1 || column < 1)
         throw OrvaError(QStringLiteral("%1 çalışma kitabı okunamadı: satır %2, sütun %3 diye bir hücre yok; satır ve "
@@ -210,11 +217,10 @@ void Workbook::checkCell(qint64 row, qint64 column) const
                             .arg(QDir::toNativeSeparators(path()))
                             .arg(row)
                             .arg(column));
-    if (row > SheetLimits::maxRows || column > SheetLimits::maxColumns)
-        throw OrvaError(QStringLiteral("%1: böyle bir hücre yok; bir sayfada en çok %2 satır ve %3 sütun (XFD) olur.")
-                            .arg(place(row, column))
-                            .arg(SheetLimits::maxRows)
-                            .arg(SheetLimits::maxColumns));
+    throw OrvaError(QStringLiteral("%1: böyle bir hücre yok; bir sayfada en çok %2 satır ve %3 sütun (XFD) olur.")
+                        .arg(place(row, column))
+                        .arg(SheetLimits::maxRows)
+                        .arg(SheetLimits::maxColumns));
 }
 
 CellValue Workbook::cell(int row, int column)

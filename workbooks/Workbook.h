@@ -156,13 +156,20 @@ public:
 
     // "kurs.xlsx, satır 4, sütun 2 (B)": a cell's place in messages.
     QString place(qint64 row, qint64 column) const;
-    // Throws OrvaError naming the cell when it lies outside the sheet.
-    void checkCell(qint64 row, qint64 column) const;
+    // Throws OrvaError naming the cell when it lies outside the sheet. Asked for every cell an
+    // import reads, so the test is here and only the message out of line.
+    void checkCell(qint64 row, qint64 column) const
+    {
+        if (row < 1 || column < 1 || row > SheetLimits::maxRows || column > SheetLimits::maxColumns)
+            failOutside(row, column);
+    }
 
 protected:
     virtual std::unique_ptr<SheetRows> openRows(Sheet sheet) = 0;
 
 private:
+    [[noreturn]] void failOutside(qint64 row, qint64 column) const;
+
     // The active sheet's reader behind cell(): the row it stands on and the last row before it.
     std::unique_ptr<SheetRows> m_cursor;
     SheetRow m_row;
