@@ -2,6 +2,7 @@
 
 #include "NumberFormats.h"
 #include "OrvaError.h"
+#include "PackedStrings.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -254,7 +255,8 @@ public:
         }
     }
 
-    QString string()
+    // The next string, packed into PACKED when its characters lie in one record (the usual case).
+    QString string(PackedStrings &packed)
     {
         const int count = u16();
         quint8 flags = u8();
@@ -281,8 +283,8 @@ public:
                 throw ShortRecord();
             const int n = qMin(available, count - int(text.size()));
             const char *at = part.constData() + m_position;
-            if (text.isEmpty() && n == count) // the whole string in one record, the usual case
-                text = wide ? fromUtf16LittleEndian(at, n) : QString::fromLatin1(at, n);
+            if (text.isEmpty() && n == count)
+                text = wide ? packed.fromUtf16LittleEndian(at, n) : packed.fromLatin1(at, n);
             else
                 text += wide ? fromUtf16LittleEndian(at, n) : QString::fromLatin1(at, n);
             m_position += n * (wide ? 2 : 1);
@@ -900,8 +902,9 @@ private:
         for (const QByteArray &part : parts)
             size += part.size();
         m_globals.sharedStrings.reserve(qsizetype(std::min<qint64>(bytes.u32(), size / 3)));
+        PackedStrings packed;
         while (!bytes.atEnd())
-            m_globals.sharedStrings.append(bytes.string());
+            m_globals.sharedStrings.append(bytes.string(packed));
     }
 
     Globals m_globals;

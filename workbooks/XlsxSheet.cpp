@@ -1,6 +1,7 @@
 #include "XlsxSheet.h"
 
 #include "OrvaError.h"
+#include "PackedStrings.h"
 
 #include <QDir>
 
@@ -54,6 +55,13 @@ QString fromUtf8(const std::string &bytes)
 QString textOf(const std::string &bytes)
 {
     return bytes.find("_x") == std::string::npos ? fromUtf8(bytes) : unescaped(fromUtf8(bytes));
+}
+
+QString textOf(const std::string &bytes, PackedStrings &packed)
+{
+    if (bytes.find("_x") == std::string::npos)
+        return packed.fromUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return packed.copy(unescaped(fromUtf8(bytes)));
 }
 
 [[noreturn]] void failDamaged(const QString &workbook, const QString &part, const XmlScanner::Error &error)
@@ -398,6 +406,7 @@ std::unique_ptr<SheetRows> readXlsxSheet(const XlsxSheetContext &context, XmlSca
 QStringList readXlsxSharedStrings(XmlScanner::Source source, const QString &workbook, const QString &part)
 {
     QStringList strings;
+    PackedStrings packed;
     try {
         XmlScanner scanner(std::move(source));
         std::string text;
@@ -423,7 +432,7 @@ QStringList readXlsxSharedStrings(XmlScanner::Source source, const QString &work
             case XmlScanner::Token::EndElement:
                 switch (elementOf(scanner.localName())) {
                 case Element::StringItem:
-                    strings.append(textOf(text));
+                    strings.append(textOf(text, packed));
                     break;
                 case Element::Phonetic:
                     --phonetic;
