@@ -113,7 +113,9 @@ CellKind kindOf(bool given, QByteArrayView type)
             return CellKind::Number;
         }
     }
-    return type == "inlineStr" ? CellKind::Inline : type == "str" ? CellKind::String : CellKind::Number;
+    return XmlScanner::same(type, "inlineStr") ? CellKind::Inline
+        : XmlScanner::same(type, "str")        ? CellKind::String
+                                               : CellKind::Number;
 }
 
 // The elements the readers act on, told apart once per tag.
@@ -128,9 +130,11 @@ Element elementOf(QByteArrayView name)
             : name[0] == 't'  ? Element::Text
                               : Element::Other;
     case 2:
-        return name == "si" ? Element::StringItem : Element::Other;
+        return XmlScanner::same(name, "si") ? Element::StringItem : Element::Other;
     case 3:
-        return name == "row" ? Element::Row : name == "rPh" ? Element::Phonetic : Element::Other;
+        return XmlScanner::same(name, "row") ? Element::Row
+            : XmlScanner::same(name, "rPh")  ? Element::Phonetic
+                                             : Element::Other;
     default:
         return Element::Other;
     }
