@@ -90,7 +90,10 @@ public:
         , m_workbook(workbook)
         , m_mapping(mapping)
         , m_mappingName(mappingName)
-    { }
+    {
+        for (int i = 0; i < 4; ++i)
+            m_extraFromColumn[i] = m_mapping.flags[i] == QLatin1String("0");
+    }
 
     int wholeNumberOf(const QString &converted, const QString &key) const
     {
@@ -128,7 +131,7 @@ public:
                 record.setText(field, text(value, row, column));
         }
         for (int i = 0; i < 4; ++i) {
-            if (m_mapping.flags[i] == QLatin1String("0")) {
+            if (m_extraFromColumn[i]) {
                 const int column = columnOf(9 + i, m_mapping.extras[i]);
                 record.setText(extraFields[i], text(read(column), row, column));
             } else {
@@ -200,6 +203,7 @@ private:
     QString m_mappingName;
     int m_running = 0;
     int m_columns[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool m_extraFromColumn[4]; // an extra field read from its column, not a fixed text
     std::vector<TraineeTable::Record> m_pending;
 };
 
