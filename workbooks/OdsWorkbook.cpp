@@ -1,6 +1,7 @@
 #include "OdsWorkbook.h"
 
 #include "OrvaError.h"
+#include "PackedStrings.h"
 #include "XmlScanner.h"
 #include "ZipArchive.h"
 
@@ -308,13 +309,14 @@ private:
         m_column += m_cellRepeat;
     }
 
-    CellValue cellValue() const
+    CellValue cellValue()
     {
-        const QString text = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        // The text shown, decoded only for the cells that come out as text.
+        const auto text = [this] { return m_texts.fromUtf8(QByteArrayView(m_text.data(), qsizetype(m_text.size()))); };
         const QByteArrayView type(m_cell.type.data(), qsizetype(m_cell.type.size()));
         const auto is = [&type](QByteArrayView name) { return XmlScanner::same(type, name); };
         if (XmlScanner::same(QByteArrayView(m_cell.calcextType.data(), qsizetype(m_cell.calcextType.size())), "error"))
-            return CellValue::fromError(text);
+            return CellValue::fromError(text());
         if (is("float") || is("percentage") || is("currency")) {
             double number = 0;
             const char *begin = m_cell.value.data();
@@ -322,29 +324,29 @@ private:
             const auto parsed = std::from_chars(begin, end, number);
             if (parsed.ec == std::errc() && parsed.ptr == end && begin != end)
                 return CellValue::fromNumber(number);
-            return CellValue::fromText(text);
+            return CellValue::fromText(text());
         }
         if (is("date")) {
             double serial = 0;
             if (dateSerial(QString::fromUtf8(m_cell.dateValue.data(), qsizetype(m_cell.dateValue.size())), serial))
                 return CellValue::fromNumber(serial, true);
-            return CellValue::fromText(text);
+            return CellValue::fromText(text());
         }
         if (is("time")) {
             double fraction = 0;
             if (durationFraction(QString::fromUtf8(m_cell.timeValue.data(), qsizetype(m_cell.timeValue.size())),
                                  fraction))
                 return CellValue::fromNumber(fraction, true);
-            return CellValue::fromText(text);
+            return CellValue::fromText(text());
         }
         if (is("boolean"))
             return CellValue::fromBoolean(m_cell.booleanValue == "true" || m_cell.booleanValue == "1");
         if (is("string") && m_cell.hasStringValue)
             return CellValue::fromText(
-                QString::fromUtf8(m_cell.stringValue.data(), qsizetype(m_cell.stringValue.size())));
+                m_texts.fromUtf8(QByteArrayView(m_cell.stringValue.data(), qsizetype(m_cell.stringValue.size()))));
         // A string cell, or a cell with text but no declared type, which spreadsheets show as text.
         if (is("string") || m_hasText)
-            return CellValue::fromText(text);
+            return CellValue::fromText(text());
         return {};
     }
 
@@ -368,6 +370,8 @@ private:
     bool m_inCell = false;
     CellAttributes m_cell;
     std::string m_text;
+    // The cells' texts, packed: one allocation for a block of them, not one for each cell.
+    PackedStrings m_texts;
     bool m_hasText = false;
     int m_spacesLeft = 0;
     int m_paragraphDepth = 0;

@@ -50,13 +50,8 @@ QString fromUtf8(const std::string &bytes)
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-// Text with its escapes resolved; the search for one runs over the bytes, where most strings
-// show at once that they hold none.
-QString textOf(const std::string &bytes)
-{
-    return bytes.find("_x") == std::string::npos ? fromUtf8(bytes) : unescaped(fromUtf8(bytes));
-}
-
+// Text with its escapes resolved, packed with others; the search for an escape runs over the
+// bytes, where most strings show at once that they hold none.
 QString textOf(const std::string &bytes, PackedStrings &packed)
 {
     if (bytes.find("_x") == std::string::npos)
@@ -366,7 +361,7 @@ private:
         }
         case CellKind::Inline:
         case CellKind::String:
-            return CellValue::fromText(textOf(m_raw));
+            return CellValue::fromText(textOf(m_raw, m_texts));
         case CellKind::Boolean:
             return CellValue::fromBoolean(trimmed == "1");
         case CellKind::Error:
@@ -397,6 +392,8 @@ private:
     bool m_inRow = false, m_inCell = false, m_collecting = false, m_hasValue = false, m_sorted = true;
     CellKind m_kind = CellKind::Number;
     std::string m_raw;
+    // The cells' own texts, packed: one allocation for a block of them, not one for each cell.
+    PackedStrings m_texts;
 };
 
 } // namespace
