@@ -534,7 +534,12 @@ bool XmlScanner::parseStartTag(qsizetype &length)
             fail(QStringLiteral("<%1> etiketinde öznitelik değerinde '<'").arg(QString::fromUtf8(name)));
         if (attributes == m_attributes.size())
             m_attributes.resize(attributes * 2 + 8);
-        m_attributes[attributes++] = {attributeName, value, plain};
+        // Field by field: a whole struct built first and copied in costs a stall on every
+        // attribute, the copy reading back what was just stored in pieces.
+        Attribute &attribute = m_attributes[attributes++];
+        attribute.name = attributeName;
+        attribute.value = value;
+        attribute.plain = plain;
         ++p;
     }
     length = p - begin;
