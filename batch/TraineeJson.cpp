@@ -4,7 +4,9 @@
 
 #include <QDate>
 
+#include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace TraineeJson {
@@ -48,10 +50,21 @@ public:
         m_size = 0;
     }
 
+    // The date last written in a field, as written: a course's dates repeat row after row, and
+    // a date's year, month and day cost a calendar computation each time.
+    struct WrittenDate
+    {
+        qint64 julianDay = std::numeric_limits<qint64>::min();
+        char text[12];
+        size_t size = 0;
+    };
+    WrittenDate &writtenDate(TraineeTable::Field field) { return m_dates[size_t(field)]; }
+
 private:
     const std::function<void(const QByteArray &)> &m_sink;
     std::vector<char> m_bytes;
     size_t m_size = 0;
+    std::array<WrittenDate, TraineeTable::FieldCount> m_dates;
 };
 
 namespace {
@@ -171,11 +184,16 @@ void appendValue(Output &out, const TraineeTable::FieldInfo &info, const Trainee
         break;
     case TraineeTable::FieldType::Date: {
         const QDate date = record.date(info.field);
+        Output::WrittenDate &written = out.writtenDate(info.field);
+        if (written.size != 0 && written.julianDay == date.toJulianDay()) {
+            out.append(written.text, written.size);
+            break;
+        }
         // Four-digit years as ISO 8601 writes them; the rare year outside that range in Qt's form.
         int year, month, day;
         date.getDate(&year, &month, &day);
         if (year >= 0 && year <= 9999) {
-            char *p = out.room(12);
+            char *p = written.text;
             *p++ = '"';
             p = writeDigits(p, year, 4);
             *p++ = '-';
@@ -183,7 +201,9 @@ void appendValue(Output &out, const TraineeTable::FieldInfo &info, const Trainee
             *p++ = '-';
             p = writeDigits(p, day, 2);
             *p++ = '"';
-            out.commit(p);
+            written.size = size_t(p - written.text);
+            written.julianDay = date.toJulianDay();
+            out.append(written.text, written.size);
         } else {
             appendString(out, date.toString(Qt::ISODate));
         }

@@ -66,6 +66,32 @@ private Q_SLOTS:
         QCOMPARE(TraineeJson::write(TraineeTable()), QByteArray("[]\n"));
     }
 
+    // A field's date written once is reused while the rows repeat it: every row still gets its
+    // own, through repeats, changes back and forth, nulls and a year ISO 8601 cannot write.
+    void traineeJsonDatesAsEachRowHasThem()
+    {
+        const QList<QVariant> dates = {QDate(2026, 11, 16), QDate(2026, 11, 16), QDate(2026, 11, 18),
+                                       QDate(2026, 11, 16), QVariant(),          QDate(2026, 11, 16),
+                                       QDate(12026, 1, 2),  QDate(2026, 11, 16), QDate(1899, 12, 30)};
+        TraineeTable table;
+        for (qsizetype i = 0; i < dates.size(); ++i) {
+            const QVariant other = dates[dates.size() - 1 - i];
+            table.appendRow({{Field::EGITIMBASTAR, dates[i]}, {Field::GECTARIH, other}});
+        }
+        QJsonParseError error;
+        const QJsonArray rows = QJsonDocument::fromJson(TraineeJson::write(table), &error).array();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(rows.size(), dates.size());
+        const auto expected = [](const QVariant &date) {
+            return date.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(date.toDate().toString(Qt::ISODate));
+        };
+        for (qsizetype i = 0; i < dates.size(); ++i) {
+            const QJsonObject row = rows[i].toObject();
+            QCOMPARE(row.value(s("EGITIMBASTAR")), expected(dates[i]));
+            QCOMPARE(row.value(s("GECTARIH")), expected(dates[dates.size() - 1 - i]));
+        }
+    }
+
     // Texts are written several characters at a time where they need no escape: every escape,
     // every non-ASCII character, at every place in such a step, comes out as it was.
     void traineeJsonTextsAtEveryPlace()
