@@ -4,8 +4,9 @@
 
 namespace {
 
-// Characters per block: 16 KiB, a few hundred strings of a class list.
-constexpr qsizetype blockChars = 8192;
+// Characters per block: 4 KiB, a hundred or so strings of a class list. Small, because a
+// string kept (a trainee's name in the table) keeps its whole block.
+constexpr qsizetype blockChars = 2048;
 // A longer string gets its own allocation: packed, it would leave much of a block unused.
 constexpr qsizetype longest = blockChars / 8;
 
