@@ -4,12 +4,13 @@
 #include <QStringDecoder>
 #include <QStringView>
 
-// A table of many strings (a workbook's shared strings) packed side by side in blocks of shared
-// memory. Each string handed out is an ordinary QString that shares its block: copying it, as
-// every cell that refers to it does, counts a reference on the block, which stays in cache while
-// the block's strings are in use, instead of on a header of its own somewhere in megabytes of
-// table. Each string keeps the terminating zero that Qt's strings carry. A block is freed with
-// the last string that shares it.
+// Many strings (a workbook's shared strings, the texts of a sheet's cells) packed side by side in
+// blocks of shared memory. Each string handed out is an ordinary QString that shares its block:
+// one allocation serves a block of strings, and copying a string, as every cell that refers to
+// it does, counts a reference on the block, which stays in cache while its strings are in use,
+// instead of on a header of its own somewhere in megabytes of table. Each string keeps the
+// terminating zero that Qt's strings carry. A block is freed with the last string that shares
+// it; one that is changed gets a copy of its own first, as any shared QString does.
 class PackedStrings
 {
 public:
