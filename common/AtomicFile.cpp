@@ -127,10 +127,11 @@ void AtomicFile::create()
     m_failure.clear();
     m_written = 0;
     m_committed = false;
-    // A link keeps linking: the file it names is the one replaced.
-    const QFileInfo given(m_path);
-    if (given.isSymLink())
-        m_target = given.symLinkTarget();
+    // A link keeps linking: the file at the end of a chain of links is the one replaced, not a
+    // link on the way to it.
+    m_target = m_path;
+    for (int hops = 0; hops < 40 && QFileInfo(m_target).isSymLink(); ++hops)
+        m_target = QFileInfo(m_target).symLinkTarget();
     const QFileInfo target(m_target);
 
     struct stat old
@@ -139,6 +140,12 @@ void AtomicFile::create()
     const bool replacing = ::stat(encoded(m_target).constData(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) {
         fail(message(QStringLiteral("Geçici dosya açılamadı"), EISDIR));
+        throwFailure();
+    }
+    // The rename would replace a file whatever its own mode says: one made read-only is left
+    // alone, as an editor leaves it.
+    if (replacing && ::faccessat(AT_FDCWD, encoded(m_target).constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        fail(message(QStringLiteral("Dosya salt okunur"), EACCES));
         throwFailure();
     }
     mode_t mode = m_access == Access::Private ? 0600 : m_access == Access::Executable ? 0777 : 0666;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +130,39 @@ private Q_SLOTS:
         AtomicFile::save(link, "through the link");
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(fileBytes(shared), QByteArray("through the link"));
+        // A link to a link (relative, as a user makes it): every link stays one.
+        const QString outer = folder.filePath(QStringLiteral("outer"));
+        QVERIFY(QFile::link(QStringLiteral("link"), outer));
+        AtomicFile::save(outer, "through two links");
+        QVERIFY(QFileInfo(outer).isSymLink());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(fileBytes(shared), QByteArray("through two links"));
+    }
+
+    // A file made read-only is not replaced behind its owner's back, though the folder would
+    // allow the rename. Root may write anything, so the save runs as another user.
+    void leavesAReadOnlyFile()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+        const QString path = folder.filePath(QStringLiteral("Kart.fr3"));
+        writePlain(path, "kept");
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+        const uid_t nobody = 65534;
+        const bool asOther = ::geteuid() == 0;
+        if (asOther)
+            QVERIFY(::setegid(nobody) == 0 && ::seteuid(nobody) == 0);
+        QString message;
+        try {
+            AtomicFile::save(path, "replaced");
+        } catch (const OrvaError &error) {
+            message = error.message();
+        }
+        if (asOther)
+            QVERIFY(::seteuid(0) == 0 && ::setegid(0) == 0);
+        QVERIFY2(message.contains(path) && message.contains(QStringLiteral("yazma izni yok")), qPrintable(message));
+        QCOMPARE(fileBytes(path), QByteArray("kept"));
+        QCOMPARE(folderEntries(folder.path()), QStringList {QStringLiteral("Kart.fr3")});
     }
 
     // A full disk and a file-size limit end the save with an error that names the file and the
