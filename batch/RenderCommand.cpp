@@ -2,6 +2,7 @@
 
 #include "AccountDatabase.h"
 #include "AccountFile.h"
+#include "AtomicFile.h"
 #include "BatchCommands.h"
 #include "ConsolePassword.h"
 #include "ConsoleProgress.h"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace RenderCommand {
 
@@ -50,12 +50,15 @@ AccountRow readAccount(const CommandLine::AccountSource &source)
     return database.ADOQuery1->currentRow();
 }
 
-// The photo summary, written whole or not at all.
+// The photo summary, written whole or not at all. It lists the trainees' identity numbers and
+// names for the operator's eyes only: readable by its owner alone.
 void writeReport(const QString &path, const QByteArray &json)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-        throw OrvaError(QStringLiteral("Fotoğraf raporu yazılamadı: %1 (%2)").arg(shown(path), file.errorString()));
+    try {
+        AtomicFile::save(path, json, AtomicFile::Access::Private);
+    } catch (const OrvaError &error) {
+        throw OrvaError(QStringLiteral("Fotoğraf raporu yazılamadı. %1").arg(error.message()));
+    }
 }
 
 QString summaryOf(const QStringList &items, int shownAtMost)
@@ -177,6 +180,7 @@ int run(const CommandLine::RenderOptions &options)
     const QList<PrintProblem> problems = PrintCheck::run(prepared, {&trainees, &centre});
     if (options.check) {
         writeTo(stdout, PrintCheck::toText(problems).toUtf8());
+        finishOutput();
         if (!problems.isEmpty()) {
             report(QStringLiteral("%1 sorun bulundu; PDF yazılmadı.").arg(problems.size()));
             return ProblemsFound;

@@ -1,6 +1,8 @@
 #include "DataFiles.h"
 
+#include "AtomicFile.h"
 #include "OrvaApp.h"
+#include "OrvaError.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,31 @@ std::optional<bool> g_writableForTests;
 QString folderOrDefault(const QString &programFolder)
 {
     return programFolder.isEmpty() ? OrvaApp::programFolder() : programFolder;
+}
+
+// Copies FROM to TO in one atomic save, or throws and makes no file: a copy cut short would
+// be taken for the user's own file, and a save over it would drop what the administrator's
+// held. The copy is its user's alone (an account database holds password hashes).
+void copyWhole(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw OrvaError(QStringLiteral("Dosya kopyalanamadı: %1 okunamıyor (%2).")
+                            .arg(QDir::toNativeSeparators(from), source.errorString()));
+    AtomicFile copy(to, AtomicFile::Access::Private);
+    copy.create();
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = source.read(chunk.data(), chunk.size());
+        if (read < 0)
+            throw OrvaError(QStringLiteral("Dosya kopyalanamadı: %1 okunamıyor (%2).")
+                                .arg(QDir::toNativeSeparators(from), source.errorString()));
+        if (read == 0)
+            break;
+        if (copy.write(chunk.constData(), read) != read)
+            break; // the reason is kept; commit() says it
+    }
+    copy.commit();
 }
 
 } // namespace
@@ -59,9 +86,8 @@ QString writableCopy(const QString &name, const QString &programFolder)
     if (programFolderWritable(programFolder) || QFileInfo::exists(path))
         return path;
     const QString shared = QDir(folderOrDefault(programFolder)).filePath(name);
-    // A copy that fails leaves no file: the caller then writes a new one, or reports the path.
-    if (QFileInfo(shared).isFile() && QFile::copy(shared, path))
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner);
+    if (QFileInfo(shared).isFile())
+        copyWhole(shared, path);
     return path;
 }
 

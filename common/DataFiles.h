@@ -34,7 +34,8 @@ QString readPath(const QString &name, const QString &programFolder = QString());
 // The file NAME to write to: in writeFolder(), which is made when missing. A user's copy made
 // here for the first time starts as a copy of the program folder's file, when there is one,
 // so an administrator's mapping keeps its other keys and an administrator's database its
-// accounts.
+// accounts. The copy is made in one atomic save (AtomicFile), readable by the user alone;
+// when it cannot be made whole, no copy is made and OrvaError says which file and why.
 QString writableCopy(const QString &name, const QString &programFolder = QString());
 
 // Where a file opened from PATH is saved: the same name in the user's folder when PATH lies in

@@ -1,11 +1,11 @@
 #include "PdfExport.h"
 
+#include "AtomicFile.h"
 #include "OrvaError.h"
 #include "PageRenderer.h"
 
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace PdfExport {
 
@@ -52,12 +52,20 @@ void write(const PreparedReport &report, QIODevice &device, const QString &title
 
 void save(const PreparedReport &report, const QString &path, const QString &title, const Progress &progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw OrvaError(QStringLiteral("PDF dosyası açılamadı: %1 (%2).").arg(path, file.errorString()));
-    write(report, file, title, progress);
-    if (!file.commit())
-        throw OrvaError(QStringLiteral("PDF dosyası yazılamadı: %1 (%2).").arg(path, file.errorString()));
+    // Shared as the umask allows, though the pages hold identity numbers and photos: the
+    // operator chose where the document goes and may hand it on, as a printout; a file
+    // replaced keeps the mode it had.
+    AtomicFile file(path);
+    file.create();
+    try {
+        write(report, file, title, progress);
+    } catch (const OrvaError &) {
+        // A write that failed first (a full disk) is the cause; say it with the file's name.
+        if (!file.failure().isEmpty())
+            throw OrvaError(file.failure());
+        throw;
+    }
+    file.commit();
 }
 
 } // namespace PdfExport

@@ -22,8 +22,8 @@ using Progress = std::function<void(int written, int total)>;
 // bands are stored once.
 void write(const PreparedReport &report, QIODevice &device, const QString &title = {}, const Progress &progress = {});
 
-// Writes PATH atomically: on any failure, the progress hook's too, PATH is left as it was.
-// Throws OrvaError naming the file when it cannot be written.
+// Writes PATH atomically (AtomicFile): on any failure, the progress hook's too, PATH is left as
+// it was. Throws OrvaError naming the file and why ("disk dolu") when it cannot be written.
 void save(const PreparedReport &report, const QString &path, const QString &title = {}, const Progress &progress = {});
 
 } // namespace PdfExport

@@ -1,12 +1,12 @@
 #include "TemplateFile.h"
 
+#include "AtomicFile.h"
 #include "OrvaError.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -658,9 +658,8 @@ QByteArray toXml(const ReportTemplate &report)
 
 void save(const ReportTemplate &report, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toXml(report)) < 0 || !file.commit())
-        throw OrvaError(QStringLiteral("Şablon dosyası kaydedilemedi: %1 (%2).").arg(path, file.errorString()));
+    // Templates are read by every user of the program folder: shared, as the umask allows.
+    AtomicFile::save(path, toXml(report));
 }
 
 } // namespace TemplateFile

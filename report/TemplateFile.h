@@ -44,7 +44,8 @@ QString unwritableCharacter(QStringView text);
 // Throws OrvaError naming the band and object of a text that holds a character an XML file
 // cannot hold: what is written always reads back as it was.
 QByteArray toXml(const ReportTemplate &report);
-// Writes atomically: the file is either the old one or the whole new one.
+// Writes atomically (AtomicFile): the file is either the old one or the whole new one. Throws
+// OrvaError naming the file and why it could not be written ("disk dolu").
 void save(const ReportTemplate &report, const QString &path);
 
 } // namespace TemplateFile

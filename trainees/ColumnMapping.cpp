@@ -1,5 +1,6 @@
 #include "ColumnMapping.h"
 
+#include "AtomicFile.h"
 #include "DataFiles.h"
 #include "IniText.h"
 #include "OrvaError.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #define SI_NO_CONVERSION
@@ -177,13 +177,17 @@ void write(const QString &path, const QList<QPair<QString, QString>> &values)
     if (ini.Save(data) < 0)
         throw unwritable();
 
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isWritable())
-        throw unwritable();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data.data(), qint64(data.size())) != qint64(data.size())
-        || !file.commit())
-        throw unwritable();
+    // A read-only file is refused there too, with its reason.
+    try {
+        AtomicFile::save(path, QByteArray(data.data(), qsizetype(data.size())));
+    } catch (const OrvaError &error) {
+        // The classic first line, then why ("disk dolu") and that the old file is whole.
+        const QString heading = QStringLiteral("Dosya kaydedilemedi: %1\n").arg(QDir::toNativeSeparators(path));
+        QString reason = error.message();
+        if (reason.startsWith(heading))
+            reason.remove(0, heading.size());
+        throw OrvaError(unwritable().message() + QLatin1Char('\n') + reason);
+    }
 }
 
 QString kodlandir(const QString &text)

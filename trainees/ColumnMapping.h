@@ -49,8 +49,9 @@ private:
 };
 
 // Writes KEY=VALUE lines into the section, each value exactly as given, keeping every other
-// section, key and comment of an existing file. The file is replaced in one step, so a failed
-// save leaves it as it was. Throws OrvaError "Unable to write to PATH" when it cannot be written,
+// section, key and comment of an existing file. The file is replaced in one step (AtomicFile),
+// so a failed save leaves it as it was. Throws OrvaError "Unable to write to PATH" and, on the
+// next line, why (such as "disk dolu") when it cannot be written,
 // and refuses, writing nothing, a key or value with a line break or NUL (IniText), which would
 // put text on a line of its own where it could define another key.
 void write(const QString &path, const QList<QPair<QString, QString>> &values);

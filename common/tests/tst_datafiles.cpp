@@ -116,6 +116,11 @@ private Q_SLOTS:
         QCOMPARE(path, own(name));
         QCOMPARE(readFile(path), QByteArray("the administrator's accounts"));
         QVERIFY(QFile::permissions(path) & QFile::WriteOwner);
+        // The user's own: a database copy holds the centre's password hashes.
+        QCOMPARE(QFile::permissions(path)
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(QDir(DataFiles::userFolder()).entryList(QDir::Files | QDir::Hidden), QStringList {name});
         QCOMPARE(DataFiles::readPath(name), own(name));
 
         // Once the user has a copy it is theirs: neither replaced nor refreshed.

@@ -543,7 +543,7 @@ private Q_SLOTS:
             TemplateFile::save(everything(), path);
             QFAIL("no error");
         } catch (const OrvaError &error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("Şablon dosyası kaydedilemedi: %1").arg(path)),
+            QVERIFY2(error.message().contains(path) && error.message().contains(QStringLiteral("klasör bulunamadı")),
                      qPrintable(error.message()));
         }
     }

@@ -549,9 +549,12 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->Button3, Qt::LeftButton);
         QCOMPARE(spy.boxes().size(), 1);
         QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
-        QCOMPARE(spy.boxes().first().text,
+        const QStringList lines = spy.boxes().first().text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(),
                  QStringLiteral("Unable to write to ")
                      + QDir::toNativeSeparators(blocker + QStringLiteral("/ColoumSettings.ini")));
+        QVERIFY2(lines.size() == 2 && lines.last().contains(QStringLiteral("klasör bulunamadı")),
+                 qPrintable(spy.boxes().first().text));
         QVERIFY(dialog->isVisible());
     }
 };

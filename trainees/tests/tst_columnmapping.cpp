@@ -221,7 +221,12 @@ private Q_SLOTS:
             ColumnMapping::write(path, {{QStringLiteral("StartLine"), QStringLiteral("5")}});
             QFAIL("written");
         } catch (const OrvaError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
+            // The classic line naming the file, then why, without the file named again.
+            const QStringList lines = e.message().split(QLatin1Char('\n'));
+            QCOMPARE(lines.first(), QStringLiteral("Unable to write to ") + path);
+            QVERIFY2(lines.size() == 2 && lines.last().contains(QStringLiteral("klasör bulunamadı"))
+                         && !lines.last().contains(path),
+                     qPrintable(e.message()));
         }
         QCOMPARE(readRaw(blocker), QByteArray("x"));
     }
