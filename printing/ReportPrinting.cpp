@@ -1,14 +1,45 @@
 #include "ReportPrinting.h"
 
+#include "AtomicFile.h"
 #include "OrvaError.h"
 #include "PageRenderer.h"
 #include "PdfExport.h"
 #include "PrinterOffsets.h"
 
+#include <QDir>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 namespace ReportPrinting {
+
+namespace {
+
+// Paints pages FIRST to LAST (counted from 1) onto DEVICE, each on a sheet of its own size.
+void paintPages(QPagedPaintDevice &device, int resolution, const PreparedReport &report, int first, int last,
+                QPointF offset, const QString &name)
+{
+    PageRenderer renderer;
+    QPainter painter;
+    for (int index = first - 1; index < last; ++index) {
+        const PreparedPage &page = report.pages[index];
+        device.setPageLayout(PdfExport::pageLayout(page));
+        if (index == first - 1) {
+            if (!painter.begin(&device))
+                throw OrvaError(QStringLiteral("Yazıcı başlatılamadı: %1.").arg(name));
+        } else if (!device.newPage()) {
+            throw OrvaError(QStringLiteral("Yazıcıya yeni sayfa gönderilemedi: %1.").arg(name));
+        }
+        painter.save();
+        painter.translate(PrinterOffsets::onPage(offset, page.size) * resolution / 25.4);
+        renderer.paint(painter, page, resolution);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw OrvaError(QStringLiteral("Yazdırma tamamlanamadı: %1.").arg(name));
+}
+
+} // namespace
 
 void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
 {
@@ -26,24 +57,27 @@ void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
 
     // The pages carry their margins: the painter's origin is the sheet's corner.
     printer.setFullPage(true);
-    PageRenderer renderer;
-    QPainter painter;
-    for (int index = first - 1; index < last; ++index) {
-        const PreparedPage &page = report.pages[index];
-        printer.setPageLayout(PdfExport::pageLayout(page));
-        if (index == first - 1) {
-            if (!painter.begin(&printer))
-                throw OrvaError(QStringLiteral("Yazıcı başlatılamadı: %1.").arg(printer.printerName()));
-        } else if (!printer.newPage()) {
-            throw OrvaError(QStringLiteral("Yazıcıya yeni sayfa gönderilemedi: %1.").arg(printer.printerName()));
-        }
-        painter.save();
-        painter.translate(PrinterOffsets::onPage(offset, page.size) * printer.resolution() / 25.4);
-        renderer.paint(painter, page, printer.resolution());
-        painter.restore();
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        paintPages(printer, printer.resolution(), report, first, last, offset, printer.printerName());
+        return;
     }
-    if (!painter.end())
-        throw OrvaError(QStringLiteral("Yazdırma tamamlanamadı: %1.").arg(printer.printerName()));
+    // "Print to file": Qt's own PDF printer writes the file in place and misses a full disk.
+    // The same pages go through the one atomic save instead, as the PDF export's do.
+    const QString path = printer.outputFileName();
+    AtomicFile file(path);
+    file.create();
+    QPdfWriter writer(&file);
+    writer.setResolution(printer.resolution());
+    writer.setTitle(printer.docName());
+    writer.setCreator(QStringLiteral("OrvaKimlik"));
+    try {
+        paintPages(writer, writer.resolution(), report, first, last, offset, QDir::toNativeSeparators(path));
+    } catch (const OrvaError &) {
+        if (!file.failure().isEmpty())
+            throw OrvaError(file.failure());
+        throw;
+    }
+    file.commit();
 }
 
 } // namespace ReportPrinting

@@ -12,7 +12,9 @@ namespace ReportPrinting {
 // each on a sheet of its own size, through the same renderer as the preview and the PDF,
 // moved by OFFSET to make up for the printer's shift: millimetres right and down on the sheet
 // held upright, turned with a landscape page (PrinterOffsets::onPage). Throws OrvaError naming
-// the printer when it cannot start.
+// the printer when it cannot start. A printer that prints to a PDF file (the print dialog's
+// "print to file") gets the file in one atomic save (AtomicFile): on a full disk OrvaError
+// names the file and why, and an earlier file of that name stays as it was.
 void print(QPrinter &printer, const PreparedReport &report, QPointF offset = {});
 
 } // namespace ReportPrinting

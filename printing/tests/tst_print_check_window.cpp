@@ -21,7 +21,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListWidget>
@@ -32,6 +34,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace PrintFixtures;
 
@@ -301,6 +304,42 @@ private Q_SLOTS:
         QCOMPARE(PrinterOffsets::load(QStringLiteral("Ofis/Yazıcı 1")), QPointF(1.3, -10.0)); // step, limit
         QCOMPARE(PrinterOffsets::load(QStringLiteral("Kart Yazıcısı")), QPointF(-0.3, 0.4));
         QCOMPARE(PrinterOffsets::load(QStringLiteral("Başka")), QPointF());
+    }
+
+    // The settings file is written in one atomic save, in the form QSettings reads and wrote
+    // before: a printer's name of any characters means the same key both ways, and whatever
+    // else the file holds stays.
+    void offsetsFileIsTheOneQSettingsReads()
+    {
+        const QString older = QStringLiteral("Ofis/Yazıcı ~1 [A=B]; %20");
+        const auto key = [](const QString &printer, const char *axis) {
+            return QStringLiteral("PrinterOffsets/%1/%2")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(printer)), QLatin1String(axis));
+        };
+        {
+            QSettings earlier(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"),
+                              QStringLiteral("OrvaKimlik"));
+            earlier.setValue(key(older, "Horizontal"), 2.5);
+            earlier.setValue(key(older, "Vertical"), -1.2);
+            earlier.setValue(QStringLiteral("Pencere/Konum"), QStringLiteral("12, 40"));
+        }
+        QCOMPARE(PrinterOffsets::load(older), QPointF(2.5, -1.2));
+        QCOMPARE(PrinterOffsets::load(older.toLower()), QPointF()); // another printer
+
+        const QString newer = QStringLiteral("HP LaserJet (Oda 2)");
+        PrinterOffsets::save(newer, QPointF(0.3, -0.4));
+        PrinterOffsets::save(older, QPointF(2.5, 3));
+        const QSettings later(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"),
+                              QStringLiteral("OrvaKimlik"));
+        QCOMPARE(later.value(key(newer, "Horizontal")).toDouble(), 0.3);
+        QCOMPARE(later.value(key(newer, "Vertical")).toDouble(), -0.4);
+        QCOMPARE(later.value(key(older, "Horizontal")).toDouble(), 2.5);
+        QCOMPARE(later.value(key(older, "Vertical")).toDouble(), 3.0);
+        QCOMPARE(later.value(QStringLiteral("Pencere/Konum")).toString(), QStringLiteral("12, 40"));
+        QCOMPARE(PrinterOffsets::load(newer), QPointF(0.3, -0.4));
+        // Nothing but the file itself beside it.
+        QCOMPARE(QDir(QFileInfo(later.fileName()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("OrvaKimlik.ini")});
     }
 
     // The print settings of the preview: a printer's offset is entered, the calibration page
