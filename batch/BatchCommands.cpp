@@ -1,5 +1,6 @@
 #include "BatchCommands.h"
 
+#include "AtomicFile.h"
 #include "ColumnMapping.h"
 #include "ConsoleProgress.h"
 #include "OrvaError.h"
@@ -17,14 +18,66 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace BatchCommands {
 
 using CommandLine::UsageError;
 
+namespace {
+
+// A failed write to standard output: a full disk behind a redirection, say. The file is named
+// when it is one.
+OrvaError outputError(int errorNumber)
+{
+    QString where;
+    struct stat info
+    {
+    };
+    if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        const QString file = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(STDOUT_FILENO)).symLinkTarget();
+        if (!file.isEmpty())
+            where = QStringLiteral(" (%1)").arg(shown(file));
+    }
+    return OrvaError(QStringLiteral("Standart çıktıya%1 yazılamadı (%2). Çıktı eksik kaldı.")
+                         .arg(where, AtomicFile::reason(errorNumber)));
+}
+
+void writeOutput(const char *data, size_t size)
+{
+    if (std::fwrite(data, 1, size, stdout) != size)
+        throw outputError(errno);
+}
+
+} // namespace
+
 void writeTo(FILE *stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream != stdout) {
+        // Nothing is left to tell a failed message on standard error to.
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+        std::fflush(stream);
+        return;
+    }
+    writeOutput(bytes.constData(), size_t(bytes.size()));
+    if (std::fflush(stdout) != 0)
+        throw outputError(errno);
+}
+
+void finishOutput()
+{
+    if (std::fflush(stdout) != 0)
+        throw outputError(errno);
+    // Redirected to a file, the output is done once it is on the disk, where some file systems
+    // first find that it is full. A pipe or a terminal cannot be synced (EINVAL).
+    struct stat info
+    {
+    };
+    if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(STDOUT_FILENO) != 0 && errno != EINVAL)
+        throw outputError(errno);
 }
 
 void report(const QString &text)
@@ -74,7 +127,7 @@ class JsonOnThread
 {
 public:
     JsonOnThread()
-        : m_json([](const QByteArray &piece) { std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout); })
+        : m_json([](const QByteArray &piece) { writeOutput(piece.constData(), size_t(piece.size())); })
         , m_worker([this] { work(); })
     { }
     ~JsonOnThread() { stop(); }
@@ -180,8 +233,15 @@ int runImport(const CommandLine::ImportOptions &options)
         error = e.message();
     }
     progress.clear();
-    json.finish();
-    std::fflush(stdout);
+    try {
+        json.finish();
+        finishOutput();
+    } catch (const OrvaError &e) {
+        // An import error of its own is told first; a failed output ends the import with itself.
+        if (!error.isEmpty() && error != e.message())
+            report(error);
+        throw;
+    }
     if (!error.isEmpty()) {
         report(error);
         return ConsoleProgress::interrupted() ? Interrupted : Failed;
@@ -207,9 +267,11 @@ int run(const QStringList &arguments, const Renderer &render)
         switch (invocation.action) {
         case CommandLine::Invocation::Action::Help:
             writeTo(stdout, CommandLine::helpText(invocation.helpTopic).toUtf8());
+            finishOutput();
             return Success;
         case CommandLine::Invocation::Action::Version:
             writeTo(stdout, QByteArrayLiteral("orvakimlik-batch " ORVA_VERSION "\n"));
+            finishOutput();
             return Success;
         case CommandLine::Invocation::Action::Import:
             return runImport(invocation.import);

@@ -33,7 +33,11 @@ int run(const QStringList &arguments, const Renderer &render);
 bool needsGui(const QStringList &arguments);
 
 // What the commands share.
+// Writes BYTES and flushes. On standard output a failed write throws OrvaError with the reason
+// ("disk dolu"), so that a cut output never ends with exit code 0.
 void writeTo(FILE *stream, const QByteArray &bytes);
+// Flushes standard output and, where it is a file, syncs it to the disk. Throws OrvaError.
+void finishOutput();
 // A message on standard error under the tool's name.
 void report(const QString &text);
 QString shown(const QString &path);

@@ -121,6 +121,8 @@ private Q_SLOTS:
         QVERIFY2(result.err.contains(s("uyarı: kahve.jpg: Hiçbir kursiyerin")), qPrintable(result.err));
         QVERIFY2(result.err.contains(s("SIRA 5 (TC 10000000005), SIRA 6 (TC 10000000006)")), qPrintable(result.err));
 
+        // The report lists identity numbers and names: for its owner's eyes only.
+        QCOMPARE(QFile::permissions(report) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         const QJsonObject summary = readJson(report);
         const QJsonArray matches = summary.value(s("matches")).toArray();
         QStringList matched;
