@@ -60,7 +60,17 @@ void readFile(Ini &ini, const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2).")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
+    // A file of a few printers' offsets is a few kilobytes; a larger one is not one.
+    constexpr qint64 maximumBytes = 1 << 20;
+    if (file.size() > maximumBytes)
+        throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2 bayttan büyük).")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(maximumBytes));
+    const QByteArray bytes = file.read(maximumBytes + 1);
+    if (bytes.size() > maximumBytes)
+        throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2 bayttan büyük).")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(maximumBytes));
     if (ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
         throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (geçerli bir ayar dosyası değil).")
                             .arg(QDir::toNativeSeparators(path)));
