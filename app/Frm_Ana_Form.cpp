@@ -56,6 +56,18 @@ QFrame *panel(const char *name, QWidget *parent)
     return frame;
 }
 
+// What the trainee table holds that no file keeps: the About dialog's update ends the program.
+TAbout_Form::UnsavedWork unsavedWork(const TraineeTable &table)
+{
+    TAbout_Form::UnsavedWork work;
+    work.trainees = table.rowCount();
+    for (int row = 0; row < work.trainees; ++row) {
+        work.photos += table.hasPhoto(row) ? 1 : 0;
+        work.ticks += table.record(row).boolean(TraineeTable::SEC) ? 1 : 0;
+    }
+    return work;
+}
+
 } // namespace
 
 TAna_Form::TAna_Form(QWidget *parent)
@@ -149,8 +161,10 @@ TAna_Form::TAna_Form(QWidget *parent)
     OpenDialog2->setObjectName(QStringLiteral("OpenDialog2"));
     connect(JvBitBtn8, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn8Click(); }); });
-    connect(JvBitBtn4, &QToolButton::clicked, this,
-            [this] { MessageBoxes::runCommand(this, [this] { TAbout_Form::execute(this, filesInUse()); }); });
+    connect(JvBitBtn4, &QToolButton::clicked, this, [this] {
+        MessageBoxes::runCommand(
+            this, [this] { TAbout_Form::execute(this, filesInUse(), [this] { return unsavedWork(*FDMemTable1); }); });
+    });
     connect(JvBitBtn5, &QToolButton::clicked, this,
             [this] { MessageBoxes::runCommand(this, [this] { JvBitBtn5Click(); }); });
     connect(JvBitBtn7, &QToolButton::clicked, this,

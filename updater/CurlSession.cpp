@@ -24,25 +24,30 @@ struct CurlSession::State
     QIODevice *target = nullptr;
     QByteArray *body = nullptr;
     qint64 limit = -1;
+    qint64 received = 0;
     bool overLimit = false;
     qint64 lastReported = -1;
 };
 
 namespace {
 
+std::atomic<long> g_lowSpeedWindowForTests {0};
+
 size_t writeBody(char *data, size_t size, size_t count, void *state)
 {
     auto *d = static_cast<CurlSession::State *>(state);
     const qint64 bytes = qint64(size * count);
+    // libcurl checks its own size limit only against a size the server announces; a server that
+    // announces none, or a wrong one, is held to the limit here, byte by byte.
+    if (d->limit >= 0 && d->received + bytes > d->limit) {
+        d->overLimit = true;
+        return 0;
+    }
+    d->received += bytes;
     if (d->target)
         return d->target->write(data, bytes) == bytes ? size_t(bytes) : 0;
-    if (d->body) {
-        if (d->limit >= 0 && d->body->size() + bytes > d->limit) {
-            d->overLimit = true;
-            return 0;
-        }
+    if (d->body)
         d->body->append(data, bytes);
-    }
     return size_t(bytes);
 }
 
@@ -95,9 +100,25 @@ CurlSession::~CurlSession()
         curl_multi_cleanup(d->multi);
 }
 
+void CurlSession::setLowSpeedWindowForTests(long seconds)
+{
+    g_lowSpeedWindowForTests = seconds;
+}
+
+long CurlSession::lowSpeedWindow()
+{
+    const long forTests = g_lowSpeedWindowForTests;
+    return forTests > 0 ? forTests : lowSpeedWindowSeconds;
+}
+
 void CurlSession::setOptions(const Options &options)
 {
     d->options = options;
+}
+
+qint64 CurlSession::received() const
+{
+    return d->received;
 }
 
 void CurlSession::cancel()
@@ -123,6 +144,7 @@ bool CurlSession::perform()
     const auto forget = qScopeGuard([this] {
         d->target = nullptr;
         d->body = nullptr;
+        d->limit = -1;
     });
     if (m_cancelled)
         return false;
@@ -132,14 +154,18 @@ bool CurlSession::perform()
     const Options &o = d->options;
     d->errorText[0] = 0;
     d->lastReported = -1;
+    d->received = 0;
     d->overLimit = false;
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, d->errorText);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, o.connectTimeout);
-    // Silence: an FTP server that does not answer a command, or a transfer that stands still.
+    // Silence: an FTP server that does not answer a command.
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, o.silenceTimeout);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, o.silenceTimeout);
+    // A transfer that stands still or trickles.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedWindow());
+    // Refused at once when the server announces more than the limit (0: none).
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(d->limit >= 0 ? d->limit : 0));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Left alone without a file of the publisher's: the handle starts with the system's bundle,
@@ -194,7 +220,10 @@ bool CurlSession::perform()
         long serverCode = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &serverCode);
         QString text = QString::fromUtf8(d->errorText[0] ? d->errorText : curl_easy_strerror(result));
-        throw Failure {d->overLimit ? int(CURLE_FILESIZE_EXCEEDED) : int(result), text, serverCode};
+        // libcurl ends a transfer under its low-speed limit with the code of a time-out; only its
+        // text ("Operation too slow. Less than ... bytes/sec") tells the two apart.
+        const bool tooSlow = result == CURLE_OPERATION_TIMEDOUT && text.contains(QLatin1String("too slow"));
+        throw Failure {d->overLimit ? int(CURLE_FILESIZE_EXCEEDED) : int(result), text, serverCode, tooSlow};
     }
     return true;
 }
@@ -242,10 +271,11 @@ bool CurlSession::size(const QByteArray &url, qint64 &size)
     return true;
 }
 
-bool CurlSession::download(const QByteArray &url, QIODevice &target)
+bool CurlSession::download(const QByteArray &url, QIODevice &target, qint64 limit)
 {
     setUpRequest(d->easy, url, d->options, false);
     d->target = &target;
+    d->limit = limit;
     return perform();
 }
 
@@ -256,7 +286,6 @@ bool CurlSession::fetch(const QByteArray &url, qint64 limit, QByteArray &body, Q
     d->body = &body;
     d->limit = limit;
     const bool done = perform();
-    d->limit = -1;
     if (done && contentType) {
         const char *type = nullptr;
         curl_easy_getinfo(d->easy, CURLINFO_CONTENT_TYPE, &type);

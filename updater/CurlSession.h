@@ -27,11 +27,19 @@ public:
         // in both cases, against CAFILE when given, else the system's.
         bool requireTls = false;
         QString caFile;
-        // Seconds: connecting; and the longest the server may keep us waiting for an answer
-        // or for the next byte of a transfer.
+        // Seconds: connecting; and the longest the server may keep us waiting for an answer.
         long connectTimeout = 60;
         long silenceTimeout = 60;
     };
+
+    // A transfer slower than this many bytes a second over the window is ended: a stalled or
+    // trickling server would otherwise keep the updater waiting for ever.
+    static constexpr long lowSpeedBytesPerSecond = 1024;
+    static constexpr long lowSpeedWindowSeconds = 30;
+    // For tests: a shorter window, so that a trickle is caught in a test's time; 0 goes back
+    // to lowSpeedWindowSeconds.
+    static void setLowSpeedWindowForTests(long seconds);
+    static long lowSpeedWindow();
 
     // The result of a request that failed: the libcurl code, its text and the server's last
     // answer code (an FTP reply or HTTP status), 0 when there was none.
@@ -40,6 +48,8 @@ public:
         int code = 0;
         QString text;
         long serverCode = 0;
+        // Ended by the low-speed limit rather than by a silent server or a refused connection.
+        bool tooSlow = false;
     };
 
     CurlSession();
@@ -57,11 +67,15 @@ public:
     // The size of the file at URL without fetching it (FTP SIZE, HTTP HEAD): -1 when the server
     // does not tell.
     bool size(const QByteArray &url, qint64 &size);
-    // URL's body into TARGET.
-    bool download(const QByteArray &url, QIODevice &target);
+    // URL's body into TARGET, refused with CURLE_FILESIZE_EXCEEDED beyond LIMIT bytes, whether
+    // the server announces more or just keeps sending.
+    bool download(const QByteArray &url, QIODevice &target, qint64 limit);
     // URL's body into BODY, refused with CURLE_FILESIZE_EXCEEDED beyond LIMIT bytes; with the
     // response's Content-Type for HTTP.
     bool fetch(const QByteArray &url, qint64 limit, QByteArray &body, QByteArray *contentType = nullptr);
+
+    // The bytes of the body the last request received.
+    qint64 received() const;
 
     // Stops the running request, from the calling thread (a close box, a second button).
     void cancel();

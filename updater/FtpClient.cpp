@@ -56,54 +56,61 @@ QByteArray FtpClient::url(const QString &folder, const QString &file) const
 
 void FtpClient::fail(const CurlSession::Failure &failure, const QString &folder, const QString &file) const
 {
+    // The server, and libcurl's own English words only in parentheses, for whoever helps.
     const QString server = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
-    const QString &reason = failure.text;
+    const QString where = failure.text.isEmpty() ? QStringLiteral("(%1)").arg(server)
+                                                 : QStringLiteral("(%1; %2)").arg(server, failure.text);
+    if (failure.tooSlow)
+        throw OrvaError(
+            QStringLiteral("\"%1\" dosyası çok yavaş geliyor: FTP sunucusu %2 saniyedir saniyede %3 bayttan "
+                           "az gönderiyor; aktarım durduruldu %4.")
+                .arg(file)
+                .arg(CurlSession::lowSpeedWindow())
+                .arg(CurlSession::lowSpeedBytesPerSecond)
+                .arg(where));
     switch (failure.code) {
     case CURLE_LOGIN_DENIED:
         throw OrvaError(QStringLiteral("FTP sunucusu girişi reddetti (%1, kullanıcı \"%2\"): kullanıcı adı veya "
                                        "parola yanlış.")
                             .arg(server, m_user));
     case CURLE_REMOTE_ACCESS_DENIED:
-        throw OrvaError(
-            QStringLiteral("FTP sunucusunda \"%1\" klasörüne geçilemedi (%2). %3").arg(folder, server, reason));
+        throw OrvaError(QStringLiteral("FTP sunucusunda \"%1\" klasörüne geçilemedi %2.").arg(folder, where));
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:
         throw OrvaError(QStringLiteral("FTP sunucusunda \"%1\" klasöründe \"%2\" dosyası bulunamadı (%3).")
                             .arg(folder, file, server));
     case CURLE_USE_SSL_FAILED:
-        throw OrvaError(QStringLiteral("FTP sunucusu şifreli bağlantıyı (TLS) kabul etmedi (%1); OrvaUpGrade.ini "
-                                       "şifreleme istediği için bağlantı kesildi. %2")
-                            .arg(server, reason));
+        throw OrvaError(QStringLiteral("FTP sunucusu şifreli bağlantıyı (TLS) kabul etmedi; OrvaUpGrade.ini "
+                                       "şifreleme istediği için bağlantı kesildi %1.")
+                            .arg(where));
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-        throw OrvaError(
-            QStringLiteral("FTP sunucusunun sertifikası doğrulanamadı (%1); bağlantı kesildi. %2").arg(server, reason));
+        throw OrvaError(QStringLiteral("FTP sunucusunun sertifikası doğrulanamadı; bağlantı kesildi %1.").arg(where));
     case CURLE_SSL_CONNECT_ERROR:
-        throw OrvaError(QStringLiteral("FTP sunucusuyla şifreli bağlantı kurulamadı (%1). %2").arg(server, reason));
+        throw OrvaError(QStringLiteral("FTP sunucusuyla şifreli bağlantı kurulamadı %1.").arg(where));
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
-        throw OrvaError(
-            QStringLiteral("FTP sunucusuna bağlanılamadı ya da sunucu yanıt vermedi (%1). %2").arg(server, reason));
+        throw OrvaError(QStringLiteral("FTP sunucusuna bağlanılamadı ya da sunucu yanıt vermedi %1.").arg(where));
     case CURLE_WRITE_ERROR:
         throw OrvaError(QStringLiteral("İndirilen \"%1\" dosyası program klasörüne yazılamadı.").arg(file));
     case CURLE_FILESIZE_EXCEEDED:
-        throw OrvaError(QStringLiteral("FTP sunucusundaki \"%1\" dosyası beklenenden büyük (%2).").arg(file, server));
+        throw OrvaError(QStringLiteral("FTP sunucusundaki \"%1\" dosyası beklenenden büyük: sunucu beklenen boyuttan "
+                                       "fazlasını bildirdi ya da gönderdi; aktarım durduruldu (%2).")
+                            .arg(file, server));
     case CURLE_PARTIAL_FILE:
         throw OrvaError(QStringLiteral("\"%1\" dosyası tam inmedi: sunucunun bildirdiği boyuttan az bayt geldi, "
-                                       "bağlantı aktarım bitmeden kesildi (%2). %3")
-                            .arg(file, server, reason));
+                                       "bağlantı aktarım bitmeden kesildi %2.")
+                            .arg(file, where));
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_FTP_WEIRD_SERVER_REPLY:
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_CANT_GET_HOST:
-        throw OrvaError(
-            QStringLiteral("\"%1\" dosyası indirilirken FTP bağlantısı kesildi (%2). %3").arg(file, server, reason));
+        throw OrvaError(QStringLiteral("\"%1\" dosyası indirilirken FTP bağlantısı kesildi %2.").arg(file, where));
     default:
-        throw OrvaError(
-            QStringLiteral("\"%1\" dosyası FTP sunucusundan indirilemedi (%2). %3").arg(file, server, reason));
+        throw OrvaError(QStringLiteral("\"%1\" dosyası FTP sunucusundan indirilemedi %2.").arg(file, where));
     }
 }
 
@@ -122,7 +129,7 @@ std::optional<qint64> FtpClient::size(const QString &folder, const QString &file
     return length;
 }
 
-bool FtpClient::get(const QString &folder, const QString &file, QIODevice &target)
+bool FtpClient::get(const QString &folder, const QString &file, QIODevice &target, qint64 limit)
 {
     // Logs in and sets the options when size() has not run on this connection.
     if (!m_sized && !size(folder, file))
@@ -135,14 +142,15 @@ bool FtpClient::get(const QString &folder, const QString &file, QIODevice &targe
         workBegin(m_expected);
     bool done = false;
     try {
-        done = m_session.download(url(folder, file), target);
+        done = m_session.download(url(folder, file), target, limit);
     } catch (const CurlSession::Failure &failure) {
         m_session.progress = nullptr;
         fail(failure, folder, file);
     }
     m_session.progress = nullptr;
+    // The last step, which the transfer's own report may have come too late to give.
     if (done && work)
-        work(target.size());
+        work(m_session.received());
     return done;
 }
 

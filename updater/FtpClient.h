@@ -11,7 +11,7 @@
 class QIODevice;
 
 // An FTP client over libcurl: binary transfers, passive mode, IPv4, one control connection kept
-// from the size question to the download and the signature, explicit TLS on request. Requests
+// from the release statement to the size question and the download, explicit TLS on request. Requests
 // run off the calling thread, which keeps handling its events meanwhile (CurlSession).
 class FtpClient
 {
@@ -32,13 +32,14 @@ public:
     // does not tell. Nothing when cancel() stopped it. Throws OrvaError on any failure.
     std::optional<qint64> size(const QString &folder, const QString &file);
 
-    // Downloads FOLDER/FILE into TARGET. Returns false when cancel() stopped it; throws
-    // OrvaError on any failure.
-    bool get(const QString &folder, const QString &file, QIODevice &target);
+    // Downloads FOLDER/FILE into TARGET, at most LIMIT bytes: a server that announces or sends
+    // more is cut off with an error. Returns false when cancel() stopped it; throws OrvaError on
+    // any failure.
+    bool get(const QString &folder, const QString &file, QIODevice &target, qint64 limit);
 
-    // A small file, such as a signature, of at most LIMIT bytes. MISSING is set, and nothing
-    // read, when the server has no such file. Returns false when cancel() stopped it; throws
-    // OrvaError on any other failure.
+    // A small file, such as a release statement, of at most LIMIT bytes. MISSING is set, and
+    // nothing read, when the server has no such file. Returns false when cancel() stopped it;
+    // throws OrvaError on any other failure.
     bool fetchSmall(const QString &folder, const QString &file, qint64 limit, QByteArray &content, bool &missing);
 
     // Stops the running request at once.

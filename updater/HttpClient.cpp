@@ -24,24 +24,28 @@ bool HttpClient::get(const QString &url, QByteArray &body, QByteArray &contentTy
     try {
         return m_session.fetch(url.toUtf8(), maximumBody, body, &contentType);
     } catch (const CurlSession::Failure &failure) {
+        // libcurl's own English words only in parentheses, for whoever helps.
+        const QString detail = failure.text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(failure.text);
+        const QString start = QStringLiteral("Sürüm denetlenemedi: güncel sürüm bilgisi alınamadı (%1): ").arg(url);
+        if (failure.tooSlow)
+            throw OrvaError(start
+                            + QStringLiteral("sunucu %1 saniyedir saniyede %2 bayttan az gönderiyor; istek durduruldu.")
+                                  .arg(CurlSession::lowSpeedWindow())
+                                  .arg(CurlSession::lowSpeedBytesPerSecond)
+                            + detail);
         switch (failure.code) {
         case CURLE_FILESIZE_EXCEEDED:
-            throw OrvaError(
-                QStringLiteral("Güncel sürüm bilgisi alınamadı (%1): yanıt bir sürüm dosyası için çok büyük.")
-                    .arg(url));
+            throw OrvaError(start + QStringLiteral("yanıt bir sürüm dosyası için çok büyük."));
         case CURLE_HTTP_RETURNED_ERROR:
-            throw OrvaError(QStringLiteral("Güncel sürüm bilgisi alınamadı (%1): sunucu HTTP %2 yanıtı verdi.")
-                                .arg(url)
-                                .arg(failure.serverCode));
+            throw OrvaError(start + QStringLiteral("sunucu HTTP %1 yanıtı verdi.").arg(failure.serverCode));
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CONNECT_ERROR:
-            throw OrvaError(QStringLiteral("Güncel sürüm bilgisi alınamadı (%1): sunucunun sertifikası doğrulanamadı "
-                                           "ya da şifreli bağlantı kurulamadı. %2")
-                                .arg(url, failure.text));
+            throw OrvaError(start
+                            + QStringLiteral("sunucunun sertifikası doğrulanamadı ya da şifreli bağlantı kurulamadı.")
+                            + detail);
         default:
-            throw OrvaError(
-                QStringLiteral("Güncel sürüm bilgisi alınamadı (%1): sunucuya ulaşılamadı. %2").arg(url, failure.text));
+            throw OrvaError(start + QStringLiteral("sunucuya ulaşılamadı ya da sunucu yanıt vermedi.") + detail);
         }
     }
 }

@@ -2,8 +2,6 @@
 
 #include "OrvaError.h"
 
-#include <QFile>
-
 #include <sodium.h>
 
 namespace ReleaseSignature {
@@ -82,32 +80,6 @@ std::optional<QByteArray> decode(const QByteArray &text, int expectedBytes)
     if (!result || result.decoded.size() != expectedBytes)
         return std::nullopt;
     return result.decoded;
-}
-
-FileCheck verifyFile(const QByteArray &publicKey, const QString &path, const QByteArray &signatureFile)
-{
-    if (signatureFile.size() > maximumSignatureFileBytes)
-        return FileCheck::Invalid;
-    const std::optional<QByteArray> signature = decode(signatureFile, signatureBytes);
-    if (!signature)
-        return FileCheck::Invalid;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return FileCheck::Unreadable;
-    if (file.size() == 0)
-        return verify(publicKey, "", 0, *signature) ? FileCheck::Valid : FileCheck::Invalid;
-    // Ed25519 signs the whole message at once; mapping the file reads it without a copy.
-    const uchar *data = file.map(0, file.size());
-    if (!data) {
-        const QByteArray content = file.readAll();
-        if (content.size() != file.size())
-            return FileCheck::Unreadable;
-        return verify(publicKey, content.constData(), content.size(), *signature) ? FileCheck::Valid
-                                                                                  : FileCheck::Invalid;
-    }
-    const bool valid = verify(publicKey, reinterpret_cast<const char *>(data), file.size(), *signature);
-    file.unmap(const_cast<uchar *>(data));
-    return valid ? FileCheck::Valid : FileCheck::Invalid;
 }
 
 } // namespace ReleaseSignature

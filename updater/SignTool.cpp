@@ -1,14 +1,22 @@
 // orvaupgrade-sign: the publisher's tool for signed releases. It makes the Ed25519 key pair once,
-// signs each release of the program file, and checks a signature the way the updater does.
+// writes the signed release statement of each release, and checks a statement the way the
+// updater does.
+#include "AtomicFile.h"
 #include "OrvaError.h"
 #include "ReleaseSignature.h"
+#include "ReleaseStatement.h"
+#include "VersionProtocol.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,15 +24,18 @@ const char usage[] = "Kullanım: orvaupgrade-sign KOMUT ...\n"
                      "\n"
                      "  keygen GİZLİ-ANAHTAR-DOSYASI\n"
                      "      Yeni bir anahtar çifti yapar. Gizli anahtarı yalnızca sahibinin okuyabileceği\n"
-                     "      GİZLİ-ANAHTAR-DOSYASI'na yazar (var olan bir dosyanın üzerine yazmaz) ve\n"
-                     "      OrvaUpGrade.ini'nin [Security] bölümüne girecek satırı yazdırır:\n"
-                     "      PublicKey=...\n"
+                     "      GİZLİ-ANAHTAR-DOSYASI'na yazar (var olan bir dosyanın üzerine yazmaz) ve açık\n"
+                     "      anahtarı yazdırır: OrvaUpGrade'e derlenirken verilir,\n"
+                     "      cmake -DORVA_UPDATE_PUBLIC_KEY=AÇIK-ANAHTAR\n"
                      "  public GİZLİ-ANAHTAR-DOSYASI\n"
-                     "      Gizli anahtarın açık anahtar satırını yeniden yazdırır.\n"
-                     "  sign GİZLİ-ANAHTAR-DOSYASI DOSYA\n"
-                     "      DOSYA'nın imzasını DOSYA.sig olarak yazar; ikisi FTP klasörüne birlikte konur.\n"
-                     "  verify AÇIK-ANAHTAR DOSYA\n"
-                     "      DOSYA.sig'i güncelleyicinin yaptığı gibi denetler.\n"
+                     "      Gizli anahtarın açık anahtarını yeniden yazdırır.\n"
+                     "  release GİZLİ-ANAHTAR-DOSYASI DOSYA SÜRÜM [--product ÜRÜN]\n"
+                     "      DOSYA'nın imzalı yayın bildirimini DOSYA.release olarak yazar: ürün (OrvaKimlik),\n"
+                     "      SÜRÜM, dosya adı, boyut ve SHA-256. DOSYA ile DOSYA.release FTP klasörüne birlikte\n"
+                     "      konur; SÜRÜM, web sunucusundaki Version.txt'nin duyurduğu sürümdür.\n"
+                     "  verify AÇIK-ANAHTAR DOSYA [SÜRÜM]\n"
+                     "      DOSYA.release'i güncelleyicinin yaptığı gibi denetler: imza, dosya adı, boyut ve\n"
+                     "      SHA-256; SÜRÜM verilirse bildirimdeki sürümün (7 bayt kuralıyla) ona eşit olduğu.\n"
                      "\n"
                      "Çıkış kodu: 0 tamam, 1 hata (ileti standart hatada), 2 yanlış komut satırı.\n";
 
@@ -46,77 +57,96 @@ QByteArray readSecretKey(const QString &path)
     return *key;
 }
 
-QString publicKeyLine(const QByteArray &publicKey)
-{
-    return QStringLiteral("PublicKey=") + QString::fromLatin1(ReleaseSignature::encode(publicKey)) + u'\n';
-}
-
 int keygen(const QString &path)
 {
     const ReleaseSignature::KeyPair pair = ReleaseSignature::generate();
-    QFile file(path);
-    // Created new, for its owner alone, before a byte of the key is written.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+    // The name is taken first, created new and for its owner alone, so that a key a whole
+    // installed base trusts is never overwritten, not even by a second keygen running at once;
+    // the atomic save then puts the key in its place.
+    const int taken = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (taken < 0)
         throw OrvaError(QStringLiteral("Gizli anahtar dosyası yazılamadı: %1 (%2). Var olan bir anahtar dosyasının "
                                        "üzerine yazılmaz.")
-                            .arg(path, file.errorString()));
-    const QByteArray text = ReleaseSignature::encode(pair.secretKey) + '\n';
-    if (file.write(text) != text.size() || !file.flush())
-        throw OrvaError(QStringLiteral("Gizli anahtar dosyası yazılamadı: %1 (%2)").arg(path, file.errorString()));
-    file.close();
-    say(stdout, publicKeyLine(pair.publicKey));
+                            .arg(path, AtomicFile::reason(errno)));
+    ::close(taken);
+    try {
+        AtomicFile::save(path, ReleaseSignature::encode(pair.secretKey) + '\n', AtomicFile::Access::Private);
+    } catch (const OrvaError &) {
+        QFile::remove(path);
+        throw;
+    }
+    say(stdout, QString::fromLatin1(ReleaseSignature::encode(pair.publicKey)) + u'\n');
     say(stderr,
-        QStringLiteral("Gizli anahtar %1 dosyasında. Onu kimseyle paylaşmayın ve yedekleyin: kaybolursa "
-                       "yeni anahtarla imzalanan sürümler her merkezde yeni PublicKey ister.\n")
+        QStringLiteral("Gizli anahtar %1 dosyasında. Onu kimseyle paylaşmayın, FTP sunucusuna koymayın ve "
+                       "yedekleyin: kaybolursa yeni anahtar, yeni anahtarla derlenmiş bir OrvaUpGrade ister.\n"
+                       "Açık anahtar (yukarıda) OrvaUpGrade'e derlenirken verilir: "
+                       "cmake -DORVA_UPDATE_PUBLIC_KEY=...\n")
             .arg(path));
     return 0;
 }
 
-int sign(const QString &keyPath, const QString &path)
+// The size and SHA-256 of the file at PATH, read once.
+void measure(const QString &path, qint64 &size, QByteArray &sha256)
 {
-    const QByteArray secretKey = readSecretKey(keyPath);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw OrvaError(QStringLiteral("İmzalanacak dosya okunamadı: %1 (%2)").arg(path, file.errorString()));
-    const QByteArray content = file.readAll();
-    if (content.size() != file.size())
-        throw OrvaError(QStringLiteral("İmzalanacak dosya okunamadı: %1").arg(path));
-    const QByteArray signature = ReleaseSignature::sign(secretKey, content.constData(), content.size());
-    const QString signaturePath = path + QStringLiteral(".sig");
-    QSaveFile out(signaturePath);
-    const QByteArray text = ReleaseSignature::encode(signature) + '\n';
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        throw OrvaError(QStringLiteral("İmza dosyası yazılamadı: %1 (%2)").arg(signaturePath, out.errorString()));
-    say(stdout, QStringLiteral("%1 yazıldı.\n").arg(signaturePath));
+        throw OrvaError(QStringLiteral("Dosya okunamadı: %1 (%2)").arg(path, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
+        throw OrvaError(QStringLiteral("Dosya okunamadı: %1 (%2)").arg(path, file.errorString()));
+    size = file.size();
+    sha256 = hash.result();
+}
+
+int release(const QString &keyPath, const QString &path, const QString &version, const QString &product)
+{
+    const QByteArray secretKey = readSecretKey(keyPath);
+    ReleaseStatement statement;
+    statement.product = product;
+    statement.version = version;
+    statement.fileName = QFileInfo(path).fileName();
+    measure(path, statement.size, statement.sha256);
+    const QByteArray text = statement.signedFile(secretKey);
+    const QString statementPath = path + QStringLiteral(".release");
+    AtomicFile::save(statementPath, text);
+    say(stdout, QStringLiteral("%1 yazıldı:\n%2").arg(statementPath, QString::fromLatin1(statement.body())));
     return 0;
 }
 
-int verify(const QString &publicKeyText, const QString &path)
+int verify(const QString &publicKeyText, const QString &path, const QString &announced)
 {
-    QString text = publicKeyText;
-    if (text.startsWith(QLatin1String("PublicKey="), Qt::CaseInsensitive))
-        text = text.mid(10);
     const std::optional<QByteArray> publicKey =
-        ReleaseSignature::decode(text.toLatin1(), ReleaseSignature::publicKeyBytes);
+        ReleaseSignature::decode(publicKeyText.toLatin1(), ReleaseSignature::publicKeyBytes);
     if (!publicKey)
         throw OrvaError(QStringLiteral("\"%1\" bir açık anahtar değil.").arg(publicKeyText));
-    QFile signatureFile(path + QStringLiteral(".sig"));
-    if (!signatureFile.open(QIODevice::ReadOnly))
-        throw OrvaError(QStringLiteral("İmza dosyası okunamadı: %1 (%2)")
-                            .arg(signatureFile.fileName(), signatureFile.errorString()));
-    switch (ReleaseSignature::verifyFile(*publicKey, path,
-                                         signatureFile.read(ReleaseSignature::maximumSignatureFileBytes + 1))) {
-    case ReleaseSignature::FileCheck::Valid:
-        say(stdout, QStringLiteral("%1: imza geçerli.\n").arg(path));
-        return 0;
-    case ReleaseSignature::FileCheck::Invalid:
-        throw OrvaError(QStringLiteral("%1: imza geçersiz; dosya ya da imza değişmiş, ya da başka bir anahtarla "
-                                       "imzalanmış.")
-                            .arg(path));
-    case ReleaseSignature::FileCheck::Unreadable:
-        break;
+    const QString statementPath = path + QStringLiteral(".release");
+    QFile file(statementPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OrvaError(QStringLiteral("Yayın bildirimi okunamadı: %1 (%2)").arg(statementPath, file.errorString()));
+    ReleaseStatement statement;
+    try {
+        statement = ReleaseStatement::verify(file.read(ReleaseStatement::maximumFileBytes + 1), *publicKey);
+    } catch (const OrvaError &error) {
+        throw OrvaError(QStringLiteral("%1: %2").arg(statementPath, error.message()));
     }
-    throw OrvaError(QStringLiteral("%1 okunamadı.").arg(path));
+    qint64 size = 0;
+    QByteArray sha256;
+    measure(path, size, sha256);
+    if (statement.fileName != QFileInfo(path).fileName())
+        throw OrvaError(
+            QStringLiteral("%1: bildirim başka bir dosyanın: \"%2\".").arg(statementPath, statement.fileName));
+    if (statement.size != size || statement.sha256 != sha256)
+        throw OrvaError(QStringLiteral("%1: dosya bildirimdeki dosya değil (bildirimde %2 bayt, dosya %3 bayt; SHA-256 "
+                                       "%4).")
+                            .arg(path)
+                            .arg(statement.size)
+                            .arg(size)
+                            .arg(statement.sha256 == sha256 ? QStringLiteral("tutuyor") : QStringLiteral("tutmuyor")));
+    if (!announced.isEmpty() && VersionProtocol::cut(statement.version) != VersionProtocol::cut(announced))
+        throw OrvaError(QStringLiteral("%1: bildirimdeki sürüm %2, duyurulan sürüm %3 değil.")
+                            .arg(statementPath, statement.version, announced));
+    say(stdout, QStringLiteral("%1: geçerli yayın bildirimi.\n%2").arg(path, QString::fromLatin1(statement.body())));
+    return 0;
 }
 
 } // namespace
@@ -127,16 +157,28 @@ int main(int argc, char *argv[])
     QStringList arguments = app.arguments().mid(1);
     const QString command = arguments.value(0);
     try {
-        if ((command == QLatin1String("keygen") || command == QLatin1String("public")) && arguments.size() == 2) {
-            if (command == QLatin1String("keygen"))
-                return keygen(arguments[1]);
-            say(stdout, publicKeyLine(ReleaseSignature::publicKeyOf(readSecretKey(arguments[1]))));
+        if (command == QLatin1String("keygen") && arguments.size() == 2)
+            return keygen(arguments[1]);
+        if (command == QLatin1String("public") && arguments.size() == 2) {
+            say(stdout,
+                QString::fromLatin1(
+                    ReleaseSignature::encode(ReleaseSignature::publicKeyOf(readSecretKey(arguments[1]))))
+                    + u'\n');
             return 0;
         }
-        if (command == QLatin1String("sign") && arguments.size() == 3)
-            return sign(arguments[1], arguments[2]);
-        if (command == QLatin1String("verify") && arguments.size() == 3)
-            return verify(arguments[1], arguments[2]);
+        if (command == QLatin1String("release") && (arguments.size() == 4 || arguments.size() == 6)) {
+            QString product = QStringLiteral("OrvaKimlik");
+            if (arguments.size() == 6) {
+                if (arguments[4] != QLatin1String("--product")) {
+                    say(stderr, QString::fromUtf8(usage));
+                    return 2;
+                }
+                product = arguments[5];
+            }
+            return release(arguments[1], arguments[2], arguments[3], product);
+        }
+        if (command == QLatin1String("verify") && (arguments.size() == 3 || arguments.size() == 4))
+            return verify(arguments[1], arguments[2], arguments.value(3));
     } catch (const OrvaError &error) {
         say(stderr, QStringLiteral("orvaupgrade-sign: %1\n").arg(error.message()));
         return 1;
@@ -145,6 +187,10 @@ int main(int argc, char *argv[])
         say(stdout, QString::fromUtf8(usage));
         return 0;
     }
+    if (command == QLatin1String("sign"))
+        say(stderr,
+            QStringLiteral("orvaupgrade-sign: \"sign\" kaldırıldı: yalnızca dosyanın imzası, eski bir sürümün "
+                           "yeniden sunulmasını önlemez. Yerine \"release\" kullanınız.\n\n"));
     say(stderr, QString::fromUtf8(usage));
     return 2;
 }

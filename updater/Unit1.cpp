@@ -1,20 +1,25 @@
 #include "Unit1.h"
 
-#include "DurableReplace.h"
+#include "AtomicFile.h"
+#include "BuildInfo.h"
 #include "Fonts.h"
 #include "FormControls.h"
 #include "FtpClient.h"
+#include "HashingWriter.h"
 #include "HttpClient.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
+#include "PublisherKey.h"
 #include "ReleaseSignature.h"
+#include "ReleaseStatement.h"
 #include "SvgPictures.h"
 #include "UpdateSettings.h"
 #include "VersionProtocol.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -26,7 +31,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <limits>
@@ -36,10 +40,19 @@ TUpGrade *UpGrade = nullptr;
 namespace {
 
 const QString initialStatus = QStringLiteral("Güncel Bir Sürüm Kullanmaktasınız!");
+const QString updateNeededStatus = QStringLiteral("Güncelleme Gerekli! (Daha Güncel Bir Sürüm Mevcut.)");
+
+// Every refusal ends so, for the operator reads first of all whether anything changed.
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw OrvaError(reason + QStringLiteral(" Güncelleme yapılmadı; kurulu program değiştirilmedi."));
+}
 
 QLabel *versionLabel(const char *name, QPoint position, QWidget *parent)
 {
     QLabel *result = FormControls::label(name, QString(), position, 10, true, parent);
+    // What the server sends is shown as it is, never read as markup.
+    result->setTextFormat(Qt::PlainText);
     // Room for any version text up to the update button.
     result->resize(360 - position.x() - 8, result->sizeHint().height());
     return result;
@@ -76,7 +89,8 @@ TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
     setFixedSize(515, 250);
     UpGrade = this;
 
-    Label9->setText(initialStatus);
+    // The check starts as soon as the window shows; "current" waits for its answer.
+    Label9->setText(checkingStatus());
     // The status line may be long: it gets the width of the window's right half.
     Label9->resize(515 - 139 - 8, Label9->height());
 
@@ -109,6 +123,13 @@ TUpGrade::TUpGrade(const QString &programFolder, QWidget *parent)
 
     if (const QScreen *screen = this->screen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+
+    // What an updater killed while downloading or recording left behind.
+    AtomicFile::removeLeftovers(m_programFolder + QLatin1Char('/') + applicationFileName(),
+                                QStringLiteral("indiriliyor"));
+#ifndef Q_OS_WIN
+    AtomicFile::removeLeftovers(VersionProtocol::Recorded::location());
+#endif
 }
 
 TUpGrade::~TUpGrade()
@@ -131,6 +152,41 @@ QString TUpGrade::remoteFileName()
     return QStringLiteral("OrvaKimlik.Exe");
 }
 
+QString TUpGrade::productName()
+{
+    return QStringLiteral("OrvaKimlik");
+}
+
+QString TUpGrade::checkingStatus()
+{
+    return QStringLiteral("Sürüm denetleniyor...");
+}
+
+QString TUpGrade::failedStatus()
+{
+    return QStringLiteral("Sürüm denetlenemedi!");
+}
+
+QString TUpGrade::noKeyStatus()
+{
+    return QStringLiteral("Sürümler doğrulanamıyor: yayıncı anahtarı yok!");
+}
+
+TUpGrade::InstalledVersion TUpGrade::installedVersion() const
+{
+    // The program file itself says best what is installed: the record may be older than a
+    // program copied in by hand, and holds only 7 bytes of a version.
+    quint16 V1 = 0, V2 = 0, V3 = 0, V4 = 0;
+    GetBuildInfo(m_programFolder + QLatin1Char('/') + applicationFileName(), V1, V2, V3, V4);
+    if (V1 || V2 || V3 || V4) {
+        VersionProtocol::Number number;
+        number.parts = {V1, V2, V3, V4};
+        return {number, formatBuildVersion(V1, V2, V3, V4)};
+    }
+    const QString recorded = VersionProtocol::Recorded::read();
+    return {VersionProtocol::number(recorded), recorded};
+}
+
 void TUpGrade::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -140,7 +196,7 @@ void TUpGrade::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { MessageBoxes::runCommand(this, [this] { FormCreate(); }); });
 }
 
-bool TUpGrade::fetchPublishedVersion(const QString &url, const QString &caFile, QString &version)
+bool TUpGrade::fetchPublishedVersion(const QString &url, const QString &caFile, QString &version, QString &line)
 {
     HttpClient IdHTTP1(caFile);
     m_http = &IdHTTP1;
@@ -150,6 +206,45 @@ bool TUpGrade::fetchPublishedVersion(const QString &url, const QString &caFile, 
     if (!IdHTTP1.get(url, body, contentType))
         return false;
     version = VersionProtocol::publishedVersion(body, contentType);
+    line = VersionProtocol::publishedLine(body, contentType);
+    return true;
+}
+
+bool TUpGrade::check()
+{
+    // "Current" is said only once an answer has come that shows nothing newer.
+    m_published.reset();
+    m_announced.clear();
+    Label9->setText(checkingStatus());
+    bool answered = false;
+    const auto status = qScopeGuard([&] {
+        if (!answered)
+            Label9->setText(failedStatus());
+    });
+
+    const UpdateSettings settings = UpdateSettings::load(m_programFolder);
+    const InstalledVersion installed = installedVersion();
+    Label10->setText(installed.shown);
+    m_installed = installed.number;
+    QString published;
+    QString line;
+    if (!fetchPublishedVersion(settings.versionUrl(), settings.caFile, published, line))
+        return false;
+    Label6->setText(published);
+    const std::optional<VersionProtocol::Number> number = VersionProtocol::number(line);
+    if (!number)
+        throw OrvaError(QStringLiteral("Sürüm denetlenemedi: web sunucusundaki sürüm bilgisi (%1) bir sürüm numarası "
+                                       "değil: \"%2\".")
+                            .arg(settings.versionUrl(), line.left(64)));
+    m_announced = published;
+    m_published = number;
+    answered = true;
+    if (PublisherKey::builtIn().isEmpty())
+        Label9->setText(noKeyStatus());
+    else if (!m_installed || *m_published > *m_installed)
+        Label9->setText(updateNeededStatus);
+    else
+        Label9->setText(initialStatus);
     return true;
 }
 
@@ -158,15 +253,7 @@ void TUpGrade::FormCreate()
     m_checking = true;
     cxButton1->setEnabled(false);
     const auto done = qScopeGuard([this] { endCheck(); });
-
-    const UpdateSettings settings = UpdateSettings::load(m_programFolder);
-    QString published;
-    if (!fetchPublishedVersion(settings.versionUrl(), settings.caFile, published))
-        return;
-    Label6->setText(published);
-    Label10->setText(VersionProtocol::Recorded::read());
-    if (VersionProtocol::differ(Label6->text(), Label10->text()))
-        Label9->setText(QStringLiteral("Güncelleme Gerekli! (Daha Güncel Bir Sürüm Mevcut.)"));
+    check();
 }
 
 void TUpGrade::endCheck()
@@ -181,43 +268,66 @@ void TUpGrade::cxButton1Click()
 {
     if (m_transferring || m_checking)
         return;
+    m_publicKey = PublisherKey::builtIn();
+    if (m_publicKey.isEmpty())
+        throw OrvaError(
+            QStringLiteral("Bu OrvaUpGrade, yayıncının açık anahtarı içine konmadan derlenmiş: indirilen bir "
+                           "programın yayıncıdan geldiği doğrulanamaz. Bu yüzden hiçbir şey indirilmez ve "
+                           "kurulmaz; kurulu program değiştirilmedi. Yayıncıdan, anahtarı içinde olan bir "
+                           "OrvaUpGrade isteyiniz (OrvaUpGrade.ini'deki PublicKey anahtarın yerini tutmaz)."));
     m_transferring = true;
     m_cancelRequested = false;
     cxButton1->setEnabled(false);
     auto done = qScopeGuard([this] { endTransfer(); });
+
+    const UpdateSettings settings = UpdateSettings::load(m_programFolder);
+    // An old settings file may still name a key; it can change nothing, and one that differs
+    // from the built-in key is a sign that someone tried.
+    if (settings.legacyPublicKeyLine > 0
+        && ReleaseSignature::decode(settings.legacyPublicKey.toLatin1(), ReleaseSignature::publicKeyBytes)
+            != std::optional<QByteArray>(m_publicKey))
+        refuse(QStringLiteral("%1, satır %2: [Security] PublicKey, güncelleyicinin içindeki yayıncı anahtarıyla aynı "
+                              "değil. Yayıncı anahtarı ayar dosyasından değiştirilemez; bu satırı siliniz.")
+                   .arg(QDir::toNativeSeparators(m_programFolder + QLatin1Char('/') + UpdateSettings::fileName()))
+                   .arg(settings.legacyPublicKeyLine));
+
+    // The version recorded after the download is the one announced, and the release statement
+    // must name it. When the start could not read it, it is read again now.
+    if (!m_published) {
+        m_checking = true;
+        const auto checked = qScopeGuard([this] { m_checking = false; });
+        if (!check())
+            return;
+    }
+    // The version in use is read again: the program may have been replaced meanwhile.
+    m_installed = installedVersion().number;
+    const QString published = m_announced;
 
     Label11->show();
     Delay(500);
     if (m_cancelRequested)
         return;
 
-    const UpdateSettings settings = UpdateSettings::load(m_programFolder);
-    // The version recorded after the download is the one published. When the start could not
-    // read it, it is read now; without one nothing is downloaded, since an empty record would
-    // make both programs ask for an update for ever after.
-    QString published = Label6->text();
-    if (published.isEmpty()) {
-        if (!fetchPublishedVersion(settings.versionUrl(), settings.caFile, published))
-            return;
-        Label6->setText(published);
-        if (published.isEmpty())
-            throw OrvaError(QStringLiteral("Yayımlanan sürüm boş: %1 bir sürüm içermiyor. Güncelleme yapılmadı, kurulu "
-                                           "program değiştirilmedi.")
-                                .arg(settings.versionUrl()));
-    }
-
     const QString HedefDosya = m_programFolder + QLatin1Char('/') + applicationFileName();
     FtpClient IdFTP1;
     IdFTP1.setTls(settings.ftpTls, settings.caFile);
     m_ftp = &IdFTP1;
-    m_publicKey = settings.publicKey;
     auto forget = qScopeGuard([this] { m_ftp = nullptr; });
     if (!FTPDosyaAl(IdFTP1, remoteFileName(), HedefDosya, settings.ftpHost, settings.ftpPort, settings.ftpFolder,
                     settings.ftpUser, settings.ftpPassword))
         return;
+    Label11->hide();
 
-    // Recorded before the start, so the new program already finds its version in place.
-    VersionProtocol::Recorded::write(published);
+    // Recorded before the start, so the new program already finds its version in place. The
+    // new program is in place whatever this gives; the operator hears when it is not recorded.
+    try {
+        VersionProtocol::Recorded::write(published);
+    } catch (const OrvaError &error) {
+        MessageBoxes::error(this,
+                            QStringLiteral("Yeni program (%1) kuruldu, ancak sürümü kaydedilemedi. %2\nYeni program "
+                                           "yine de başlatılıyor.")
+                                .arg(published, error.message()));
+    }
     QProcess::startDetached(HedefDosya, {}, m_programFolder);
     OrvaApp::terminate();
     done.dismiss();
@@ -263,78 +373,101 @@ bool TUpGrade::FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QStri
 
     // A busy bar while the server is asked, until the transfer gives a size to count against.
     cxProgressBar1->setRange(0, 0);
-    const std::optional<qint64> size = IdFTP.size(RemoteDir, SrcDosya);
+
+    // What the publisher vouches for comes first; nothing is downloaded without it.
+    const QString statementName = ReleaseStatement::fileNameFor(SrcDosya);
+    QByteArray statementFile;
+    bool missing = false;
+    // A failed transfer, as every refusal here, leaves the program in use as it was; so it says.
+    const auto transfer = [](const auto &request) {
+        try {
+            return request();
+        } catch (const OrvaError &error) {
+            refuse(error.message());
+        }
+    };
+    if (!transfer([&] {
+            return IdFTP.fetchSmall(RemoteDir, statementName, ReleaseStatement::maximumFileBytes, statementFile,
+                                    missing);
+        }))
+        return false;
+    if (missing)
+        refuse(QStringLiteral("FTP sunucusunda \"%1\" klasöründe \"%2\" yayın bildirimi yok. Yalnızca yayıncının "
+                              "imzaladığı bir yayın bildirimiyle gelen program kurulur; programın yanındaki bir imza "
+                              "dosyası (.sig) yetmez.")
+                   .arg(RemoteDir, statementName));
+    ReleaseStatement statement;
+    try {
+        statement = ReleaseStatement::verify(statementFile, m_publicKey);
+    } catch (const OrvaError &error) {
+        refuse(QStringLiteral("Yayın bildirimi \"%1\" kabul edilmedi: %2").arg(statementName, error.message()));
+    }
+    if (statement.product != productName())
+        refuse(QStringLiteral("Yayın bildirimi \"%1\" başka bir ürün için: \"%2\" (beklenen \"%3\").")
+                   .arg(statementName, statement.product, productName()));
+    if (VersionProtocol::cut(statement.version) != m_announced)
+        refuse(QStringLiteral("Yayın bildirimindeki sürüm %1, web sunucusunun duyurduğu sürüm %2 değil. Sunucudaki "
+                              "program duyurulan sürüm olmayabilir (eski bir sürüm yeniden konmuş olabilir).")
+                   .arg(statement.version, m_announced));
+    if (m_installed && !(*VersionProtocol::number(statement.version) > *m_installed))
+        refuse(QStringLiteral("Yayımlanan sürüm %1, kurulu sürümden (%2) daha yeni değil; eski bir sürüm yeni "
+                              "sürümün yerine kurulmaz.")
+                   .arg(statement.version, m_installed->text()));
+    if (statement.fileName != SrcDosya)
+        refuse(QStringLiteral("Yayın bildirimi başka bir dosya adını veriyor: \"%1\" (indirilecek dosya \"%2\").")
+                   .arg(statement.fileName, SrcDosya));
+
+    const std::optional<qint64> size = transfer([&] { return IdFTP.size(RemoteDir, SrcDosya); });
     if (!size)
         return false;
+    m_expectedSize = statement.size;
     xDosyaUzunluk = *size;
+    if (xDosyaUzunluk >= 0 && xDosyaUzunluk != statement.size)
+        refuse(QStringLiteral("FTP sunucusundaki \"%1\" dosyasının boyutu %2 bayt, yayın bildiriminde %3 bayt.")
+                   .arg(SrcDosya)
+                   .arg(xDosyaUzunluk)
+                   .arg(statement.size));
 
     // The installed program stays untouched until the whole new file is here and proved to
     // be the publisher's: a failed, cancelled or forged download must not leave the centre
     // without its program, or with someone else's.
-    const QFileInfo target(DesDosya);
-    QTemporaryFile download(target.absolutePath() + QLatin1Char('/') + target.fileName()
-                            + QStringLiteral(".XXXXXX.indiriliyor"));
-    if (!download.open())
-        throw OrvaError(QStringLiteral("Program klasörüne geçici dosya yazılamıyor: %1 (%2)")
-                            .arg(target.absolutePath(), download.errorString()));
-    if (!IdFTP.get(RemoteDir, SrcDosya, download))
-        return false;
-
-    const QString signatureName = SrcDosya + QStringLiteral(".sig");
-    QByteArray signature;
-    if (!m_publicKey.isEmpty()) {
-        bool missing = false;
-        if (!IdFTP.fetchSmall(RemoteDir, signatureName, ReleaseSignature::maximumSignatureFileBytes, signature,
-                              missing))
+    AtomicFile download(DesDosya, AtomicFile::Access::Executable);
+    // The temporary name the next start removes should this updater be killed.
+    download.setTemporarySuffix(QStringLiteral("indiriliyor"));
+    try {
+        download.create();
+    } catch (const OrvaError &error) {
+        refuse(QStringLiteral("Yeni program indirilemedi. %1").arg(error.message()));
+    }
+    HashingWriter writer(download);
+    try {
+        if (!IdFTP.get(RemoteDir, SrcDosya, writer, statement.size))
             return false;
-        if (missing)
-            throw OrvaError(QStringLiteral("İndirilen program imzasız: FTP sunucusunda \"%1\" klasöründe imza dosyası "
-                                           "\"%2\" yok. Yalnızca yayıncının imzaladığı program kurulur; kurulu program "
-                                           "değiştirilmedi.")
-                                .arg(RemoteDir, signatureName));
+    } catch (const OrvaError &error) {
+        // A full disk says more than "could not write".
+        refuse(download.failure().isEmpty() ? error.message() : download.failure());
     }
     IdFTP.quit();
 
-    if (!download.flush())
-        throw OrvaError(QStringLiteral("İndirilen dosya diske yazılamadı: %1 (%2)")
-                            .arg(download.fileName(), download.errorString()));
-    if (xDosyaUzunluk >= 0 && download.size() != xDosyaUzunluk)
-        throw OrvaError(QStringLiteral("\"%1\" dosyası eksik indi: sunucu %2 bayt bildirdi, %3 bayt geldi. "
-                                       "Kurulu program değiştirilmedi.")
-                            .arg(SrcDosya)
-                            .arg(xDosyaUzunluk)
-                            .arg(download.size()));
-    if (!m_publicKey.isEmpty()) {
-        switch (ReleaseSignature::verifyFile(m_publicKey, download.fileName(), signature)) {
-        case ReleaseSignature::FileCheck::Valid:
-            break;
-        case ReleaseSignature::FileCheck::Invalid:
-            throw OrvaError(
-                QStringLiteral("İndirilen program yayıncının imzasını taşımıyor: \"%1\" imzası dosyayla "
-                               "uyuşmuyor ya da bozuk. Dosya yolda değiştirilmiş olabilir; kurulmadı, kurulu "
-                               "program değiştirilmedi.")
-                    .arg(signatureName));
-        case ReleaseSignature::FileCheck::Unreadable:
-            throw OrvaError(QStringLiteral("İndirilen dosyanın imzası denetlenemedi: %1 okunamadı. Kurulu program "
-                                           "değiştirilmedi.")
-                                .arg(download.fileName()));
-        }
+    if (writer.written() != statement.size)
+        refuse(QStringLiteral("\"%1\" dosyası eksik indi: yayın bildirimi %2 bayt diyor, %3 bayt geldi.")
+                   .arg(SrcDosya)
+                   .arg(statement.size)
+                   .arg(writer.written()));
+    if (writer.sha256() != statement.sha256)
+        refuse(
+            QStringLiteral("İndirilen \"%1\" dosyası yayın bildirimindeki dosya değil: SHA-256 özeti tutmuyor. Dosya "
+                           "imzalandıktan sonra sunucuda ya da yolda değiştirilmiş olabilir.")
+                .arg(SrcDosya));
+    // One rename replaces the program: it is either the old file or the whole new one, on the
+    // disk before the rename.
+    try {
+        download.commit();
+    } catch (const OrvaError &error) {
+        if (download.failure().isEmpty())
+            throw; // in place, only the folder could not be synced: said as it is
+        refuse(QStringLiteral("Yeni program yerine konamadı. %1").arg(error.message()));
     }
-    download.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                            | QFile::ReadOther | QFile::ExeOther);
-    // On the disk before it replaces the program: a power cut after the rename must not find
-    // an empty file under the program's name.
-    if (!DurableReplace::syncFile(download))
-        throw OrvaError(QStringLiteral("İndirilen dosya diske yazılamadı: %1. Kurulu program değiştirilmedi.")
-                            .arg(download.fileName()));
-    download.close();
-
-    // One rename replaces the program: it is either the old file or the whole new one.
-    QString error;
-    if (!DurableReplace::rename(download.fileName(), DesDosya, error))
-        throw OrvaError(QStringLiteral("Yeni program dosyası yerine konamadı: %1 (%2). Kurulu program değiştirilmedi.")
-                            .arg(DesDosya, error));
-    download.setAutoRemove(false);
     return true;
 }
 
@@ -342,8 +475,10 @@ void TUpGrade::IdFTP1WorkBegin(qint64 expected)
 {
     Q_UNUSED(expected)
     cxProgressBar1->setValue(0);
-    if (xDosyaUzunluk > 0 && xDosyaUzunluk <= std::numeric_limits<int>::max())
-        cxProgressBar1->setRange(0, int(xDosyaUzunluk));
+    // Without a size from the server, the release statement's.
+    const qint64 size = xDosyaUzunluk > 0 ? xDosyaUzunluk : m_expectedSize;
+    if (size > 0 && size <= std::numeric_limits<int>::max())
+        cxProgressBar1->setRange(0, int(size));
     else
         cxProgressBar1->setRange(0, 0); // no size from the server: a busy bar
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "VersionProtocol.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class FtpClient;
 class HttpClient;
@@ -9,7 +13,9 @@ class QProgressBar;
 class QPushButton;
 
 // The updater's one window: shows the version in use and the newest published one, and
-// downloads, installs and starts the newest application file on request.
+// downloads, installs and starts the newest application file on request, only when the
+// publisher's signed release statement vouches for exactly that file as the announced version,
+// newer than the one installed.
 class TUpGrade : public QWidget
 {
     Q_OBJECT
@@ -24,6 +30,13 @@ public:
     static QString applicationFileName();
     // The file the vendor publishes on the FTP server.
     static QString remoteFileName();
+    // The product a release statement must name.
+    static QString productName();
+
+    // The status line's texts besides the two the window starts and ends with.
+    static QString checkingStatus(); // while the version request runs
+    static QString failedStatus(); // the check did not come to an answer
+    static QString noKeyStatus(); // this build carries no publisher key
 
     QLabel *const Image1;
     QLabel *const Image2;
@@ -51,10 +64,12 @@ public:
     void cxButton1Click();
     // Waits MS milliseconds while the window keeps handling its events.
     void Delay(int ms);
-    // Fetches SRCDOSYA from REMOTEDIR on FTP into DESDOSYA, replacing it only once the whole
-    // file has arrived and, with a public key configured, its signature SRCDOSYA.sig verifies;
-    // the new file is on the disk before and after it takes the old one's place. False when
-    // the transfer was cancelled.
+    // Fetches SRCDOSYA from REMOTEDIR on FTP into DESDOSYA. First its release statement
+    // SRCDOSYA.release: signed with the built-in publisher key, naming this product, the
+    // announced version (newer than the installed one) and SRCDOSYA; then the file, no larger
+    // than the statement says, hashed as it is written. DESDOSYA is replaced, in one step and
+    // on the disk, only when size and SHA-256 match the statement; every refusal throws
+    // OrvaError saying why, with DESDOSYA as it was. False when the transfer was cancelled.
     bool FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QString &DesDosya, const QString &Ftp, int port,
                     const QString &RemoteDir, const QString &Login, const QString &Pass);
     void IdFTP1WorkBegin(qint64 expected);
@@ -71,16 +86,36 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The version in use: the build version of the application file in the program folder,
+    // or, when that file carries none (or is missing), the recorded version.
+    struct InstalledVersion
+    {
+        std::optional<VersionProtocol::Number> number;
+        QString shown;
+    };
+    InstalledVersion installedVersion() const;
+
     void endTransfer();
     void endCheck();
     void closeIfAsked();
-    // The published version from the web server; false when cancelled. Throws OrvaError.
-    bool fetchPublishedVersion(const QString &url, const QString &caFile, QString &version);
+    // Asks the web server and fills the version fields and the status; false when cancelled.
+    // Throws OrvaError when there is no answer to trust.
+    bool check();
+    // The published version from the web server, cut as shown, and its whole first line; false
+    // when cancelled. Throws OrvaError.
+    bool fetchPublishedVersion(const QString &url, const QString &caFile, QString &version, QString &line);
 
     QString m_programFolder;
     FtpClient *m_ftp = nullptr;
     HttpClient *m_http = nullptr;
     QByteArray m_publicKey;
+    // What the last successful check found: the version the web server announces, cut as it is
+    // shown and recorded, and as a number; the version in use.
+    QString m_announced;
+    std::optional<VersionProtocol::Number> m_published;
+    std::optional<VersionProtocol::Number> m_installed;
+    // Size of the file as its release statement gives it.
+    qint64 m_expectedSize = -1;
     bool m_checking = false;
     bool m_checked = false;
     bool m_checkStarted = false;

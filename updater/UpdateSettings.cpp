@@ -1,17 +1,12 @@
 #include "UpdateSettings.h"
 
 #include "OrvaError.h"
-#include "ReleaseSignature.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
-
-#ifndef ORVA_UPDATE_PUBLIC_KEY
-#define ORVA_UPDATE_PUBLIC_KEY ""
-#endif
 
 namespace {
 
@@ -123,15 +118,6 @@ QString UpdateSettings::versionUrl() const
     return base + QStringLiteral("/Version.txt");
 }
 
-QByteArray UpdateSettings::builtInPublicKey()
-{
-    const QByteArray text(ORVA_UPDATE_PUBLIC_KEY);
-    if (text.isEmpty())
-        return {};
-    // CMake checks the option's form; a key that still does not decode is no key to trust.
-    return ReleaseSignature::decode(text, ReleaseSignature::publicKeyBytes).value_or(QByteArray());
-}
-
 UpdateSettings UpdateSettings::load(const QString &folder)
 {
     const QString path = QDir(folder).filePath(fileName());
@@ -204,19 +190,9 @@ UpdateSettings UpdateSettings::parse(const QByteArray &input, const QString &pat
             throw wrong("FTP", "Encryption", QStringLiteral("off ya da require olmalı"));
     }
 
-    const QByteArray builtIn = builtInPublicKey();
-    settings.publicKey = builtIn;
     if (has("Security", "PublicKey")) {
-        const std::optional<QByteArray> key =
-            ReleaseSignature::decode(entry("Security", "PublicKey").value.toLatin1(), ReleaseSignature::publicKeyBytes);
-        if (!key)
-            throw wrong(
-                "Security", "PublicKey",
-                QStringLiteral("bir açık anahtar değil: orvaupgrade-sign keygen'in yazdığı 44 karakter olmalı"));
-        if (!builtIn.isEmpty() && *key != builtIn)
-            throw wrong("Security", "PublicKey",
-                        QStringLiteral("güncelleyiciye gömülü anahtarla aynı değil; gömülü anahtar değiştirilemez"));
-        settings.publicKey = *key;
+        settings.legacyPublicKey = entry("Security", "PublicKey").value;
+        settings.legacyPublicKeyLine = entry("Security", "PublicKey").line;
     }
     if (has("Security", "CAFile")) {
         const QString name = required("Security", "CAFile");

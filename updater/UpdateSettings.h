@@ -10,13 +10,13 @@
 //   [Web]       Address=                 base of "/Version.txt", http:// or https://
 //   [FTP]       Host=, Port=21, Folder=/httpdocs, User=, Password=,
 //               Encryption=off | require (explicit TLS for the login and the transfer)
-//   [Security]  PublicKey=               the publisher's Ed25519 key: only signed programs install
-//               CAFile=                  certificates to trust for https:// and FTPS instead of
+//   [Security]  CAFile=                  certificates to trust for https:// and FTPS instead of
 //                                        the system's; relative to the updater's folder
+//               PublicKey=               read from older files only: the publisher's key is built
+//                                        into the updater, and this can never replace it
 //
 // A comment is a line of its own beginning with ";" or "#"; a value runs to the line end. An
-// unknown section or key is an error, so that a misspelt PublicKey never quietly turns the
-// signature check off.
+// unknown section or key is an error, so that a misspelt key is never quietly ignored.
 struct UpdateSettings
 {
     static QString fileName(); // "OrvaUpGrade.ini"
@@ -29,9 +29,11 @@ struct UpdateSettings
     QString ftpUser;
     QString ftpPassword;
     bool ftpTls = false;
-    // The publisher's public key (32 bytes), from the file or built into the updater; empty
-    // when none is configured, and then downloads are installed unsigned.
-    QByteArray publicKey;
+    // A "PublicKey=" line as older files carry it, as written, and its line; 0 when there is
+    // none. It neither supplies nor replaces the key built into the updater (PublisherKey): the
+    // updater only checks that it names the same key.
+    QString legacyPublicKey;
+    int legacyPublicKeyLine = 0;
     QString caFile; // absolute path, empty for the system's certificates
 
     // The address of the published version file.
@@ -42,8 +44,4 @@ struct UpdateSettings
     static UpdateSettings load(const QString &folder);
     // The same reading of BYTES, the content of the settings file at PATH.
     static UpdateSettings parse(const QByteArray &bytes, const QString &path);
-
-    // The key built in with the CMake option ORVA_UPDATE_PUBLIC_KEY; empty without one. When
-    // there is one, the file may only repeat it.
-    static QByteArray builtInPublicKey();
 };

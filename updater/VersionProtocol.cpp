@@ -1,12 +1,17 @@
 #include "VersionProtocol.h"
 
+#include "AtomicFile.h"
 #include "IniText.h"
 #include "OrvaError.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -17,6 +22,8 @@ namespace {
 
 const QString versionKey = QStringLiteral("Version");
 const int versionBytes = 7;
+// The store holds one value; a larger file is read no further than this.
+const qint64 maximumStoreBytes = 64 * 1024;
 
 #ifndef Q_OS_WIN
 // Windows-1254 (Turkish) for the bytes 0x80..0xFF; zero marks a byte the code page leaves unused.
@@ -97,7 +104,9 @@ QString cut(const QString &input)
 #endif
 }
 
-QString publishedVersion(const QByteArray &body, const QByteArray &contentType)
+namespace {
+
+QString decodedBody(const QByteArray &body, const QByteArray &contentType)
 {
     static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -105,12 +114,59 @@ QString publishedVersion(const QByteArray &body, const QByteArray &contentType)
     if (match.hasMatch()) {
         QStringDecoder decoder(match.captured(1).toLatin1().constData());
         if (decoder.isValid())
-            return cut(decoder(body));
+            return decoder(body);
     }
     // The decoder drops the byte order mark that Windows editors put in front of a saved
     // "Version.txt"; kept, it would become part of the version.
     QStringDecoder utf8(QStringConverter::Utf8);
-    return cut(utf8(body));
+    return utf8(body);
+}
+
+} // namespace
+
+QString publishedVersion(const QByteArray &body, const QByteArray &contentType)
+{
+    return cut(decodedBody(body, contentType));
+}
+
+QString publishedLine(const QByteArray &body, const QByteArray &contentType)
+{
+    QString text = decodedBody(body, contentType);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IniText::isUnsafe(text.at(i))) {
+            text.truncate(i);
+            break;
+        }
+    }
+    return text.trimmed();
+}
+
+QString Number::text() const
+{
+    return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+std::optional<Number> number(const QString &input)
+{
+    QString text = input;
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (text.isEmpty() || parts.size() > 4)
+        return std::nullopt;
+    Number result;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        // Digits only: toUInt() alone would take blanks, signs and "0x".
+        if (part.isEmpty() || part.size() > 5
+            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        const uint value = part.toUInt();
+        if (value > 65535)
+            return std::nullopt;
+        result.parts[size_t(i)] = quint16(value);
+    }
+    return result;
 }
 
 namespace Recorded {
@@ -129,16 +185,60 @@ QString read()
     return cut(value.toString());
 }
 
-bool write(const QString &version)
+void write(const QString &version)
 {
-    if (version.isEmpty() || !IniText::isSafeValue(version))
-        return false;
+    // Digits and dots need no quoting in any store, so what is read back is what was written.
+    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
+    if (!digitsAndDots.match(version).hasMatch())
+        throw OrvaError(QStringLiteral("\"%1\" bir sürüm numarası değil; kaydedilmedi.").arg(version));
+#ifdef Q_OS_WIN
     const auto store = recordedStore();
-    if (!store->isWritable())
-        return false;
     store->setValue(versionKey, version);
     store->sync();
-    return store->status() == QSettings::NoError;
+    if (store->status() != QSettings::NoError)
+        throw OrvaError(QStringLiteral("Sürüm kaydedilemedi: %1 yazılamıyor.").arg(store->fileName()));
+#else
+    // Written through the one atomic save rather than QSettings, whose save misses a failed
+    // final flush: a full disk would leave an empty file reported as written. The file holds
+    // only this value, but any other line in it is kept.
+    const QString path = location();
+    QStringList lines;
+    QFile old(path);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            throw OrvaError(QStringLiteral("Sürüm kaydedilemedi: %1 okunamıyor (%2).")
+                                .arg(QDir::toNativeSeparators(path), old.errorString()));
+        lines = QString::fromUtf8(old.read(maximumStoreBytes)).split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty())
+            lines.removeLast();
+    }
+    qsizetype general = -1;
+    qsizetype section = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            section = i;
+            if (line == QLatin1String("[General]"))
+                general = i;
+            continue;
+        }
+        if (section == general && general >= 0 && line.section(QLatin1Char('='), 0, 0).trimmed() == versionKey)
+            lines[i].clear(); // every earlier Version line goes; the new one is added below
+    }
+    lines.removeAll(QString());
+    const QString entry = versionKey + QLatin1Char('=') + version;
+    general = lines.indexOf(QStringLiteral("[General]"));
+    if (general < 0)
+        lines = QStringList {QStringLiteral("[General]"), entry} + lines;
+    else
+        lines.insert(general + 1, entry);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        AtomicFile::save(path, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    } catch (const OrvaError &error) {
+        throw OrvaError(QStringLiteral("Sürüm kaydedilemedi. %1").arg(error.message()));
+    }
+#endif
 }
 
 QString location()

@@ -3,10 +3,12 @@
 #include "BuildInfo.h"
 #include "Fonts.h"
 #include "FormControls.h"
+#include "HttpClient.h"
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
 #include "SvgPictures.h"
+#include "UpdateSettings.h"
 #include "VersionProtocol.h"
 
 #include <QCloseEvent>
@@ -17,8 +19,10 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 TAbout_Form *About_Form = nullptr;
@@ -100,12 +104,13 @@ TAbout_Form::~TAbout_Form()
         About_Form = nullptr;
 }
 
-void TAbout_Form::execute(QWidget *owner, const QList<FileInUse> &files)
+void TAbout_Form::execute(QWidget *owner, const QList<FileInUse> &files, UnsavedWorkProvider unsavedWork)
 {
     // exec() frees a dialog that deletes itself on close, also when the application's end
     // leaves its loop.
     About_Form = new TAbout_Form(owner);
     About_Form->setFilesInUse(files);
+    About_Form->unsavedWork = std::move(unsavedWork);
     About_Form->exec();
 }
 
@@ -152,13 +157,45 @@ void TAbout_Form::Button3Click()
 
 void TAbout_Form::VersiyonKontrol()
 {
-    const QString SiteVersiyon = VersionProtocol::Recorded::read();
+    if (m_http)
+        return;
     quint16 V1 = 0, V2 = 0, V3 = 0, V4 = 0;
     GetBuildInfo(m_applicationFile, V1, V2, V3, V4);
     const QString ExeVersiyon = formatBuildVersion(V1, V2, V3, V4);
     Label2->setText(QStringLiteral("Version : ") + ExeVersiyon);
 
-    if (!VersionProtocol::differ(SiteVersiyon, ExeVersiyon)) {
+    // The publisher's web server says whether there is anything newer; the updater's settings
+    // say where it is. Nothing is offered, and the program is not ended, on a guess.
+    const QString folder = QFileInfo(m_applicationFile).absolutePath();
+    const UpdateSettings settings = UpdateSettings::load(folder);
+    QByteArray body;
+    QByteArray contentType;
+    {
+        // In the background: the dialog stays painted and its close box works meanwhile.
+        HttpClient IdHTTP1(settings.caFile);
+        m_http = &IdHTTP1;
+        Button2->setEnabled(false);
+        setCursor(Qt::BusyCursor);
+        const auto done = qScopeGuard([this] {
+            m_http = nullptr;
+            Button2->setEnabled(true);
+            unsetCursor();
+            if (m_closeRequested)
+                QTimer::singleShot(0, this, [this] { close(); });
+        });
+        if (!IdHTTP1.get(settings.versionUrl(), body, contentType) || m_closeRequested)
+            return;
+    }
+    const QString line = VersionProtocol::publishedLine(body, contentType);
+    const std::optional<VersionProtocol::Number> published = VersionProtocol::number(line);
+    if (!published)
+        throw OrvaError(QStringLiteral("Sürüm denetlenemedi: web sunucusundaki sürüm bilgisi (%1) bir sürüm numarası "
+                                       "değil: \"%2\".")
+                            .arg(settings.versionUrl(), line.left(64)));
+    VersionProtocol::Number running;
+    running.parts = {V1, V2, V3, V4};
+
+    if (!(*published > running)) {
         MessageBoxes::information(
             this, QStringLiteral("En güncel ") + ExeVersiyon + QStringLiteral(" versiyonunu kullanıyorsunuz."));
         return;
@@ -167,25 +204,51 @@ void TAbout_Form::VersiyonKontrol()
                                 QStringLiteral("Yeni versiyon çıkmış indirmek ister misiniz?"), QMessageBox::Question))
         return;
     // The updater lives beside the application. Ending the application for an updater that
-    // is not there, or that has no settings to reach the servers with, would only lose the
-    // operator's imported trainees: that is said here, and the application keeps running.
-    const QString folder = QFileInfo(m_applicationFile).absolutePath();
+    // is not there would only lose the operator's imported trainees: that is said here, and
+    // the application keeps running.
     const QString updater = folder + QLatin1Char('/') + updaterFileName();
     if (!QFileInfo(updater).isFile())
         throw OrvaError(QStringLiteral("Güncelleme programı bulunamadı: %1. Program açık kalıyor.")
                             .arg(QDir::toNativeSeparators(updater)));
-    const QString settings = folder + QStringLiteral("/OrvaUpGrade.ini");
-    if (!QFileInfo::exists(settings))
-        throw OrvaError(QStringLiteral("Güncelleme ayar dosyası yok: %1. Program klasöründeki OrvaUpGrade.ini.example "
-                                       "dosyasını OrvaUpGrade.ini adıyla kopyalayıp yayıncının sunucu bilgilerini "
-                                       "yazınız. Program açık kalıyor.")
-                            .arg(QDir::toNativeSeparators(settings)));
+    // The imported class lives only in memory: the operator decides whether to lose it now.
+    const UnsavedWork unsaved = unsavedWork ? unsavedWork() : UnsavedWork();
+    if (unsaved.photos > 0 || unsaved.ticks > 0) {
+        const QString text =
+            QStringLiteral(
+                "Güncelleme için program kapanacak. Aktarılan sınıf (%1 kursiyer), %2 fotoğraf ve %3 "
+                "işaret hiçbir dosyaya kaydedilmedi; program kapanınca kaybolacak.\n\nProgram şimdi kapatılıp "
+                "güncellensin mi? \"Hayır\" ile her şey olduğu gibi kalır.")
+                .arg(unsaved.trainees)
+                .arg(unsaved.photos)
+                .arg(unsaved.ticks);
+        if (!MessageBoxes::question(this, QStringLiteral("Version Kontrolü"), text, QMessageBox::Warning))
+            return;
+    }
     QProcess::startDetached(updater, {}, folder);
     OrvaApp::terminate();
 }
 
+void TAbout_Form::reject()
+{
+    // Escape while the web server is asked: as the close box, once the check has returned.
+    if (m_http) {
+        m_closeRequested = true;
+        m_http->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void TAbout_Form::closeEvent(QCloseEvent *event)
 {
+    // Closing while the web server is asked stops the request; the dialog closes, and is
+    // freed, once the check has returned from it.
+    if (m_http) {
+        m_closeRequested = true;
+        m_http->cancel();
+        event->ignore();
+        return;
+    }
     if (About_Form == this)
         About_Form = nullptr;
     QDialog::closeEvent(event);

@@ -7,11 +7,15 @@ mid-transfer would; --rate limits downloads to that many bytes a second; --no-si
 SIZE with an error; --size-extra N reports N bytes more than the file has; --tls PEM requires
 explicit TLS (AUTH TLS, then protected data connections) with the certificate and key in PEM;
 --stall-at GREETING|PASS|SIZE stops answering at that point, as a server that hangs would.
+--endless sends zero bytes for ever after a file's own, as a broken or hostile server might;
+--trickle N sends a file N bytes a second. These and --size-extra leave release statements
+("*.release") alone, so that the updater gets as far as the program file.
 """
 import argparse
 import logging
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -30,6 +34,8 @@ def main():
     parser.add_argument("--size-extra", type=int, default=0)
     parser.add_argument("--tls")
     parser.add_argument("--stall-at", choices=["GREETING", "PASS", "SIZE"])
+    parser.add_argument("--endless", action="store_true")
+    parser.add_argument("--trickle", type=int, default=0)
     args = parser.parse_args()
     logging.basicConfig(level=logging.ERROR)
 
@@ -49,9 +55,38 @@ def main():
         def __getattr__(self, name):
             return getattr(self._file, name)
 
+    class EndlessFile:
+        def __init__(self, file):
+            self._file = file
+
+        def read(self, size=-1):
+            data = self._file.read(size if size > 0 else 65536)
+            return data if data else bytes(size if size > 0 else 65536)
+
+        def __getattr__(self, name):
+            return getattr(self._file, name)
+
+    class TricklingFile:
+        def __init__(self, file, rate):
+            self._file = file
+            self._rate = rate
+
+        def read(self, size=-1):
+            # The whole server waits with it; a test's one client has nothing else to ask.
+            time.sleep(1)
+            return self._file.read(self._rate)
+
+        def __getattr__(self, name):
+            return getattr(self._file, name)
+
     class FileSystem(AbstractedFS):
         def open(self, filename, mode):
             file = super().open(filename, mode)
+            if "r" in mode and not filename.endswith(".release"):
+                if args.endless:
+                    return EndlessFile(file)
+                if args.trickle > 0:
+                    return TricklingFile(file, args.trickle)
             if args.drop_after >= 0 and "r" in mode:
                 return DroppingFile(file, args.drop_after)
             return file
@@ -77,7 +112,7 @@ def main():
             if args.no_size:
                 self.respond("502 SIZE not implemented.")
                 return
-            if args.size_extra:
+            if args.size_extra and not path.endswith(".release"):
                 self.respond("213 %d" % (os.path.getsize(path) + args.size_extra))
                 return
             return super().ftp_SIZE(path)

@@ -1,5 +1,4 @@
 #include "OrvaError.h"
-#include "ReleaseSignature.h"
 #include "SettingsFileTests.h"
 #include "UpdateSettings.h"
 
@@ -46,7 +45,9 @@ private Q_SLOTS:
         QCOMPARE(settings.ftpUser, QStringLiteral("orva"));
         QCOMPARE(settings.ftpPassword, QStringLiteral("a,b;c=d"));
         QVERIFY(settings.ftpTls);
-        QCOMPARE(settings.publicKey, *ReleaseSignature::decode(key, ReleaseSignature::publicKeyBytes));
+        // Kept as written for the updater to compare with its own key; it is no key to use.
+        QCOMPARE(settings.legacyPublicKey, QString::fromLatin1(key));
+        QCOMPARE(settings.legacyPublicKeyLine, 12);
         QCOMPARE(settings.caFile, m_folder.filePath(QStringLiteral("ca.pem")));
     }
 
@@ -57,12 +58,11 @@ private Q_SLOTS:
         QCOMPARE(settings.ftpPort, 21);
         QCOMPARE(settings.ftpFolder, QStringLiteral("/httpdocs"));
         QVERIFY(!settings.ftpTls);
-        QVERIFY(settings.publicKey.isEmpty());
+        QCOMPARE(settings.legacyPublicKeyLine, 0);
         QVERIFY(settings.caFile.isEmpty());
     }
 
-    // Every mistake names the file and the line; none is taken quietly, least of all one that
-    // would turn the signature check off.
+    // Every mistake names the file and the line; none is taken quietly.
     void badFilesSayWhatAndWhere_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -72,11 +72,6 @@ private Q_SLOTS:
                                            << strings({"satır 8", "PublicKye", "PublicKey"});
         QTest::newRow("misspelt section") << base + "[Guvenlik]\nPublicKey=" + key + "\n"
                                           << strings({"satır 7", "Guvenlik"});
-        QTest::newRow("key too short") << base + "[Security]\nPublicKey=PUAXw+hDiVqStwqnTRt+vJyYLM8uxJaMwM1V8Sr0Zg==\n"
-                                       << strings({"satır 8", "PublicKey"});
-        QTest::newRow("key not base64") << base + "[Security]\nPublicKey=" + QByteArray(44, '!') + "\n"
-                                        << strings({"satır 8", "PublicKey"});
-        QTest::newRow("empty key") << base + "[Security]\nPublicKey=\n" << strings({"satır 8", "PublicKey"});
         QTest::newRow("comment after a value")
             << QByteArray("[Web]\nAddress=http://w.example.com\n[FTP]\nHost=h\nPort=21   ; optional\nUser=u\n"
                           "Password=p\n")

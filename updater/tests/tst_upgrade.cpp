@@ -1,103 +1,61 @@
+#include "CurlSession.h"
 #include "Fonts.h"
+#include "FullDisk.h"
 #include "LoopbackServers.h"
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
+#include "PublisherKey.h"
+#include "ReleaseSignature.h"
 #include "Unit1.h"
+#include "UpgradeFixture.h"
+#include "VersionBlockFile.h"
 #include "VersionProtocol.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <memory>
 
+using namespace UpgradeFixture;
+
 namespace {
 
-const QString user = QStringLiteral("orvaftp");
-const QString password = QStringLiteral("Gz7kQ2mx");
 const QString updateNeeded = QStringLiteral("Güncelleme Gerekli! (Daha Güncel Bir Sürüm Mevcut.)");
 const QString current = QStringLiteral("Güncel Bir Sürüm Kullanmaktasınız!");
 
-// The "new application": a program that leaves a marker beside itself when started, followed by
-// a few megabytes of binary data so that the transfer takes many progress steps.
-QByteArray newProgram()
+// A web server that answers "/Version.txt" half a second late, with BODY, or hangs up without
+// an answer when BODY is empty: slow enough to see what the window says meanwhile.
+class SlowWebServer : public QTcpServer
 {
-    QByteArray bytes("#!/bin/sh\necho started > \"$(dirname \"$0\")/started.marker\"\nexit 0\n");
-    QRandomGenerator random(20261211);
-    QByteArray data(3 * 1024 * 1024 + 17, Qt::Uninitialized);
-    random.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-    return bytes + data;
-}
-
-const QByteArray oldProgram("#!/bin/sh\n# the installed program\nexit 0\n");
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void saveGrab(QWidget &window, const QString &name)
-{
-    QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
-    const QString path = QStringLiteral(ORVA_GRAB_DIR "/%1-%2.png").arg(name, QGuiApplication::platformName());
-    QVERIFY2(window.grab().save(path), qPrintable(path));
-}
-
-// The publisher's tool, as the publisher runs it; its standard output.
-QString signTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(SIGN_TOOL), arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        qFatal("orvaupgrade-sign %s: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-// What the installed program is, to show that a refusal left it exactly so.
-struct Installed
-{
-    QByteArray bytes;
-    QFile::Permissions permissions;
-    QDateTime modified;
-    friend bool operator==(const Installed &a, const Installed &b)
+public:
+    explicit SlowWebServer(const QByteArray &body)
+        : m_body(body)
     {
-        return a.bytes == b.bytes && a.permissions == b.permissions && a.modified == b.modified;
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                QTimer::singleShot(500, socket, [this, socket] {
+                    if (!m_body.isEmpty())
+                        socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                      + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
     }
-};
 
-Installed installedState(const QString &path)
-{
-    const QFileInfo info(path);
-    return {readFile(path), QFile::permissions(path), info.lastModified()};
-}
-
-// How the test's OrvaUpGrade.ini reaches the servers.
-struct Setup
-{
-    QString ftpPassword = password;
-    bool https = false;
-    bool ftpTls = false;
-    QString publicKey; // the "PublicKey=..." line, empty for none
-    QString caFile;
+private:
+    QByteArray m_body;
 };
 
 } // namespace
@@ -107,11 +65,12 @@ class TestUpGrade : public QObject
     Q_OBJECT
 
     QTemporaryDir settingsFolder;
-    // A certificate for 127.0.0.1, another one nobody trusts, and the publisher's keys.
+    // A certificate for 127.0.0.1, another one nobody trusts, and a key other than the
+    // publisher's.
     QTemporaryDir certificates;
     QTemporaryDir otherCertificate;
     QTemporaryDir keys;
-    QString publicKeyLine;
+    QString otherSecretKey;
     std::unique_ptr<QTemporaryDir> work;
     LoopbackServer web;
     LoopbackServer ftp;
@@ -120,23 +79,27 @@ class TestUpGrade : public QObject
     QString programFolder() const { return work->filePath(QStringLiteral("program")); }
     QString webRoot() const { return work->filePath(QStringLiteral("web")); }
     QString ftpRoot() const { return work->filePath(QStringLiteral("ftp")); }
+    QString ftpFolder() const { return ftpRoot() + QStringLiteral("/httpdocs"); }
     QString installed() const { return programFolder() + QStringLiteral("/OrvaKimlik"); }
     QString marker() const { return programFolder() + QStringLiteral("/started.marker"); }
+    QString publishedProgram() const { return ftpFolder() + QStringLiteral("/OrvaKimlik.Exe"); }
+    QString statementFile() const { return publishedProgram() + QStringLiteral(".release"); }
 
     bool writeSettings(int webPort, int ftpPort, const Setup &setup = Setup())
     {
-        QString text =
-            QStringLiteral("; test servers\n[Web]\nAddress=%1://127.0.0.1:%2/\n\n[FTP]\nHost=127.0.0.1\n"
-                           "Port=%3\nFolder=/httpdocs\nUser=%4\nPassword=%5\nEncryption=%6\n[Security]\n")
-                .arg(setup.https ? QStringLiteral("https") : QStringLiteral("http"))
-                .arg(webPort)
-                .arg(ftpPort)
-                .arg(user, setup.ftpPassword, setup.ftpTls ? QStringLiteral("require") : QStringLiteral("off"));
-        if (!setup.publicKey.isEmpty())
-            text += setup.publicKey + u'\n';
-        if (!setup.caFile.isEmpty())
-            text += QStringLiteral("CAFile=") + setup.caFile + u'\n';
-        return writeFile(programFolder() + QStringLiteral("/OrvaUpGrade.ini"), text.toUtf8());
+        return writeFile(programFolder() + QStringLiteral("/OrvaUpGrade.ini"), settingsText(webPort, ftpPort, setup));
+    }
+
+    // The program in use carries build version VERSION, as OrvaKimlik does.
+    bool installBuild(quint16 v1, quint16 v2, quint16 v3, quint16 v4)
+    {
+        return copyWithFileVersion(QStringLiteral(INSTALLED_PROGRAM), installed(), v1, v2, v3, v4);
+    }
+
+    static void record(const QVariant &value)
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"));
+        store.setValue(QStringLiteral("Version"), value);
     }
 
     // The window, once its start has read the versions.
@@ -148,27 +111,40 @@ class TestUpGrade : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(form->hasChecked(), 20000);
     }
 
-    // The published version, the FTP server with the new program, the settings and the window.
-    void startAll(const QStringList &ftpOptions = {}, const Setup &setup = Setup())
+    // The published version, the FTP server, the settings and the window.
+    void startAll(const QStringList &ftpOptions = {}, const Setup &setup = Setup(),
+                  const QByteArray &versionFile = "1.2.0.0\r\n")
     {
-        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.2.0.0\r\n"));
+        QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), versionFile));
         QVERIFY2(
             web.startHttp(webRoot(), setup.https ? certificates.filePath(QStringLiteral("server.pem")) : QString()),
             qPrintable(web.error()));
         QStringList options = ftpOptions;
         if (setup.ftpTls)
             options << QStringLiteral("--tls") << certificates.filePath(QStringLiteral("server.pem"));
-        QVERIFY2(ftp.startFtp(ftpRoot(), user, password, options), qPrintable(ftp.error()));
+        QVERIFY2(ftp.startFtp(ftpRoot(), ftpUser, ftpPassword, options), qPrintable(ftp.error()));
         QVERIFY(writeSettings(web.port(), ftp.port(), setup));
         openWindow();
-        QCOMPARE(form->Label6->text(), QStringLiteral("1.2.0.0"));
     }
-
-    QString publishedProgram() const { return ftpRoot() + QStringLiteral("/httpdocs/OrvaKimlik.Exe"); }
 
     QStringList programFolderFiles() const
     {
         return QDir(programFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // What every refusal and failure leaves: the program as it was, nothing recorded, nothing
+    // started, no file left behind, and the window ready for another try.
+    void verifyNothingChanged(const Installed &before, const QString &recorded)
+    {
+        QVERIFY(installedState(installed()) == before);
+        QCOMPARE(programFolderFiles(), (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini")}));
+        QCOMPARE(VersionProtocol::Recorded::read(), recorded);
+        QVERIFY(!OrvaApp::isTerminated());
+        QVERIFY(form->isVisible());
+        QVERIFY(form->cxButton1->isEnabled());
+        QVERIFY(form->Label11->isHidden());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(marker()));
     }
 
 private Q_SLOTS:
@@ -181,8 +157,10 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(makeLoopbackCertificate(certificates.path(), error), qPrintable(error));
         QVERIFY2(makeLoopbackCertificate(otherCertificate.path(), error), qPrintable(error));
-        publicKeyLine = signTool({QStringLiteral("keygen"), keys.filePath(QStringLiteral("yayinci.key"))});
-        signTool({QStringLiteral("keygen"), keys.filePath(QStringLiteral("baska.key"))});
+        otherSecretKey = keys.filePath(QStringLiteral("baska.key"));
+        signTool({QStringLiteral("keygen"), otherSecretKey});
+        // This build carries the tests' publisher key, as OrvaUpGrade carries the publisher's.
+        QVERIFY(!PublisherKey::builtIn().isEmpty());
     }
 
     void init()
@@ -194,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(work->isValid());
         QVERIFY(QDir().mkpath(programFolder()));
         QVERIFY(QDir().mkpath(webRoot()));
-        QVERIFY(QDir().mkpath(ftpRoot() + QStringLiteral("/httpdocs")));
+        QVERIFY(QDir().mkpath(ftpFolder()));
     }
 
     void cleanup()
@@ -203,6 +181,7 @@ private Q_SLOTS:
         web.stop();
         ftp.stop();
         work.reset();
+        CurlSession::setLowSpeedWindowForTests(0);
     }
 
     void windowLayout_data()
@@ -298,50 +277,70 @@ private Q_SLOTS:
         QTest::addColumn<QString>("web"); // "serve", "404", "down" or "no settings"
         QTest::addColumn<QByteArray>("published");
         QTest::addColumn<QVariant>("recorded"); // invalid: nothing recorded
+        QTest::addColumn<bool>("build"); // the program in use carries build version 1.1.0.0
         QTest::addColumn<QString>("shownPublished");
-        QTest::addColumn<QString>("shownRecorded");
+        QTest::addColumn<QString>("shownInUse");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("error"); // a part of the error box's text; empty: no box
         const QVariant none;
+        const QString failed = TUpGrade::failedStatus();
         QTest::newRow("published with a line end, nothing recorded")
-            << "serve" << QByteArray("1.2.0.0\r\n") << none << "1.2.0.0"
+            << "serve" << QByteArray("1.2.0.0\r\n") << none << false << "1.2.0.0"
             << "" << updateNeeded << "";
-        QTest::newRow("two-digit part is cut") << "serve" << QByteArray("1.10.0.0") << none << "1.10.0."
+        QTest::newRow("two-digit part is cut") << "serve" << QByteArray("1.10.0.0") << none << false << "1.10.0."
                                                << "" << updateNeeded << "";
         QTest::newRow("cut published equals cut recorded")
-            << "serve" << QByteArray("1.10.0.0\n") << QVariant(QStringLiteral("1.10.0.")) << "1.10.0."
+            << "serve" << QByteArray("1.10.0.0\n") << QVariant(QStringLiteral("1.10.0.")) << false << "1.10.0."
             << "1.10.0." << current << "";
-        QTest::newRow("byte order mark of a Windows editor") << "serve"
-                                                             << QByteArray("\xEF\xBB\xBF"
-                                                                           "1.2.0.0\r\n")
-                                                             << QVariant(QStringLiteral("1.2.0.0")) << "1.2.0.0"
-                                                             << "1.2.0.0" << current << "";
-        QTest::newRow("empty file, nothing recorded") << "serve" << QByteArray() << none << ""
-                                                      << "" << current << "";
-        QTest::newRow("recorded newer than published")
-            << "serve" << QByteArray("1.1.0.0") << QVariant(QStringLiteral("1.2.0.0")) << "1.1.0.0"
-            << "1.2.0.0" << updateNeeded << "";
+        // The cut hides the last part; the whole line tells that it is newer.
+        QTest::newRow("newer behind the same seven characters")
+            << "serve" << QByteArray("1.10.0.9\n") << QVariant(QStringLiteral("1.10.0.")) << false << "1.10.0."
+            << "1.10.0." << updateNeeded << "";
+        QTest::newRow("byte order mark of a Windows editor")
+            << "serve"
+            << QByteArray("\xEF\xBB\xBF"
+                          "1.2.0.0\r\n")
+            << QVariant(QStringLiteral("1.2.0.0")) << false << "1.2.0.0"
+            << "1.2.0.0" << current << "";
+        QTest::newRow("recorded newer than published: nothing newer")
+            << "serve" << QByteArray("1.1.0.0") << QVariant(QStringLiteral("1.2.0.0")) << false << "1.1.0.0"
+            << "1.2.0.0" << current << "";
         QTest::newRow("recorded equals published")
-            << "serve" << QByteArray("1.1.0.0\n") << QVariant(QStringLiteral("1.1.0.0\r\n")) << "1.1.0.0"
+            << "serve" << QByteArray("1.1.0.0\n") << QVariant(QStringLiteral("1.1.0.0\r\n")) << false << "1.1.0.0"
             << "1.1.0.0" << current << "";
-        QTest::newRow("no version file") << "404" << QByteArray() << QVariant(QStringLiteral("1.1.0.0")) << ""
-                                         << "" << current << "sunucu HTTP 404 yanıtı verdi";
-        QTest::newRow("web server down") << "down" << QByteArray() << none << ""
-                                         << "" << current << "sunucuya ulaşılamadı";
-        QTest::newRow("no settings file") << "no settings" << QByteArray() << none << ""
-                                          << "" << current << "Güncelleme ayar dosyası bulunamadı";
+        // The program file says what is in use; an older record does not make it out of date.
+        QTest::newRow("build version of the program in use over the record")
+            << "serve" << QByteArray("1.1.0.0") << QVariant(QStringLiteral("1.0.0.0")) << true << "1.1.0.0"
+            << "1.1.0.0" << current << "";
+        QTest::newRow("build version older than published")
+            << "serve" << QByteArray("1.2.0.0") << QVariant(QStringLiteral("1.2.0.0")) << true << "1.2.0.0"
+            << "1.1.0.0" << updateNeeded << "";
+        // No answer to trust is no answer: never "current".
+        QTest::newRow("empty file, nothing recorded") << "serve" << QByteArray() << none << false << ""
+                                                      << "" << failed << "bir sürüm numarası değil";
+        QTest::newRow("a web page instead of a version")
+            << "serve" << QByteArray("<html><body>Bakımdayız</body></html>") << QVariant(QStringLiteral("1.1.0.0"))
+            << false << "<html><"
+            << "1.1.0.0" << failed << "bir sürüm numarası değil";
+        QTest::newRow("no version file") << "404" << QByteArray() << QVariant(QStringLiteral("1.1.0.0")) << false << ""
+                                         << "1.1.0.0" << failed << "sunucu HTTP 404 yanıtı verdi";
+        QTest::newRow("web server down") << "down" << QByteArray() << none << true << ""
+                                         << "1.1.0.0" << failed << "sunucuya ulaşılamadı";
+        QTest::newRow("no settings file") << "no settings" << QByteArray() << none << false << ""
+                                          << "" << failed << "Güncelleme ayar dosyası bulunamadı";
         QTest::newRow("recorded value is no text")
             << "serve" << QByteArray("1.1.0.0") << QVariant(QStringList {QStringLiteral("1"), QStringLiteral("1")})
-            << "1.1.0.0"
-            << "" << current << "\"Version\" değeri metin değil";
+            << false << ""
+            << "" << failed << "\"Version\" değeri metin değil";
     }
     void startShowsBothVersionsAndTheStatus()
     {
         QFETCH(QString, web);
         QFETCH(QByteArray, published);
         QFETCH(QVariant, recorded);
+        QFETCH(bool, build);
         QFETCH(QString, shownPublished);
-        QFETCH(QString, shownRecorded);
+        QFETCH(QString, shownInUse);
         QFETCH(QString, status);
         QFETCH(QString, error);
 
@@ -354,16 +353,16 @@ private Q_SLOTS:
         }
         if (web != QLatin1String("no settings"))
             QVERIFY(writeSettings(port, closedLoopbackPort()));
-        if (recorded.isValid()) {
-            QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"));
-            store.setValue(QStringLiteral("Version"), recorded);
-        }
+        if (recorded.isValid())
+            record(recorded);
+        if (build)
+            QVERIFY(installBuild(1, 1, 0, 0));
 
         MessageBoxSpy spy;
         openWindow();
 
         QCOMPARE(form->Label6->text(), shownPublished);
-        QCOMPARE(form->Label10->text(), shownRecorded);
+        QCOMPARE(form->Label10->text(), shownInUse);
         QCOMPARE(form->Label9->text(), status);
         QVERIFY(form->cxButton1->isEnabled());
         if (error.isEmpty()) {
@@ -376,23 +375,120 @@ private Q_SLOTS:
         }
     }
 
+    // The status line says what the window knows, as it goes: "checking" while the request
+    // runs, "current" only after an answer that shows nothing newer, "could not check" when
+    // there is no answer; the download notice only while files are downloaded.
+    void theStatusLineIsHonest_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // empty: the server hangs up
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<bool>("download");
+        const QString checking = TUpGrade::checkingStatus();
+        QTest::newRow("checking, then current") << QByteArray("1.1.0.0") << QStringList {checking, current} << false;
+        QTest::newRow("checking, then an update")
+            << QByteArray("1.2.0.0") << QStringList {checking, updateNeeded} << false;
+        QTest::newRow("checking, then no answer")
+            << QByteArray() << QStringList {checking, TUpGrade::failedStatus()} << false;
+        QTest::newRow("checking, then no version")
+            << QByteArray("yok") << QStringList {checking, TUpGrade::failedStatus()} << false;
+        QTest::newRow("downloading") << QByteArray("1.2.0.0") << QStringList {checking, updateNeeded} << true;
+    }
+    void theStatusLineIsHonest()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, download);
+        record(QStringLiteral("1.1.0.0"));
+        QVERIFY(writeFile(installed(), oldProgram));
+        SlowWebServer slow(answer);
+        QVERIFY(slow.isListening());
+        if (download) {
+            QVERIFY(publish(ftpFolder(), newProgram(), QStringLiteral("1.2.0.0")));
+            QVERIFY2(
+                ftp.startFtp(ftpRoot(), ftpUser, ftpPassword, {QStringLiteral("--rate"), QStringLiteral("2000000")}),
+                qPrintable(ftp.error()));
+        }
+        QVERIFY(writeSettings(slow.serverPort(), download ? ftp.port() : closedLoopbackPort()));
+
+        // What the window shows, sampled by its own event loop from before it appears.
+        form = std::make_unique<TUpGrade>(programFolder());
+        QStringList seen {form->Label9->text()}; // what the window first shows
+        bool noticeOutsideTransfer = false;
+        bool noticeDuringTransfer = false;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (seen.isEmpty() || seen.constLast() != form->Label9->text())
+                seen.append(form->Label9->text());
+            const bool notice = form->Label11->isVisible();
+            if (form->isTransferring() && notice)
+                noticeDuringTransfer = true;
+            if (!form->isTransferring() && notice)
+                noticeOutsideTransfer = true;
+        });
+        sampler.start(10);
+        MessageBoxSpy spy;
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(form->hasChecked(), 20000);
+        QTest::qWait(50);
+        QCOMPARE(seen, statuses);
+        QCOMPARE(spy.boxes().size(), statuses.constLast() == TUpGrade::failedStatus() ? 1 : 0);
+        if (download) {
+            QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+            QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
+            QVERIFY(noticeDuringTransfer);
+        }
+        sampler.stop();
+        QVERIFY(!noticeOutsideTransfer);
+    }
+
+    // What the server sends is shown as text, never read as markup (a link, a picture, a
+    // colour): a screen reader reads what the label shows.
+    void theServersVersionIsShownAsPlainText()
+    {
+        MessageBoxSpy spy; // "<b>1</b>.2" is no version: the check says so
+        startAll({}, Setup(), "<b>1</b>.2");
+        QCOMPARE(form->Label6->text(), QStringLiteral("<b>1</b"));
+        QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(form->Label6);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("<b>1</b"));
+        QLabel asText;
+        asText.setFont(form->Label6->font());
+        asText.setTextFormat(Qt::PlainText);
+        asText.setText(form->Label6->text());
+        QCOMPARE(form->Label6->minimumSizeHint(), asText.minimumSizeHint());
+    }
+
     void downloadInstallsStartsAndRecords_data()
     {
         QTest::addColumn<bool>("oldInstalled");
         QTest::addColumn<bool>("sizeAnswered");
-        QTest::newRow("replaces the installed program") << true << true;
-        QTest::newRow("first installation") << false << true;
-        QTest::newRow("server without SIZE") << true << false;
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("oldSettingsRepeatTheKey");
+        QTest::newRow("replaces the installed program") << true << true << false << false;
+        QTest::newRow("first installation") << false << true << false << false;
+        QTest::newRow("server without SIZE: the statement gives the size") << true << false << false << false;
+        QTest::newRow("FTPS and HTTPS") << true << true << true << false;
+        QTest::newRow("an old settings file repeating the built-in key") << true << true << false << true;
     }
     void downloadInstallsStartsAndRecords()
     {
         QFETCH(bool, oldInstalled);
         QFETCH(bool, sizeAnswered);
+        QFETCH(bool, tls);
+        QFETCH(bool, oldSettingsRepeatTheKey);
         const QByteArray program = newProgram();
-        QVERIFY(writeFile(ftpRoot() + QStringLiteral("/httpdocs/OrvaKimlik.Exe"), program));
+        QVERIFY(publish(ftpFolder(), program, QStringLiteral("1.2.0.0")));
         if (oldInstalled)
-            QVERIFY(writeFile(installed(), oldProgram));
-        startAll(sizeAnswered ? QStringList() : QStringList {QStringLiteral("--no-size")});
+            QVERIFY(installBuild(1, 1, 0, 0));
+        Setup setup;
+        setup.https = tls;
+        setup.ftpTls = tls;
+        if (tls)
+            setup.caFile = certificates.filePath(QStringLiteral("ca.pem"));
+        if (oldSettingsRepeatTheKey)
+            setup.publicKey = QString::fromLatin1(ReleaseSignature::encode(PublisherKey::builtIn()));
+        startAll(sizeAnswered ? QStringList() : QStringList {QStringLiteral("--no-size")}, setup);
+        QCOMPARE(form->Label6->text(), QStringLiteral("1.2.0.0"));
 
         // What the window shows while the transfer runs, sampled by its own event loop.
         bool sampled = false;
@@ -417,10 +513,8 @@ private Q_SLOTS:
         QVERIFY(!buttonEnabledDuringTransfer);
         QVERIFY(noticeShownDuringTransfer);
         QCOMPARE(form->xDosyaUzunluk, sizeAnswered ? qint64(program.size()) : qint64(-1));
-        if (sizeAnswered) {
-            QCOMPARE(form->cxProgressBar1->maximum(), int(program.size()));
-            QCOMPARE(form->cxProgressBar1->value(), int(program.size()));
-        }
+        QCOMPARE(form->cxProgressBar1->maximum(), int(program.size()));
+        QCOMPARE(form->cxProgressBar1->value(), int(program.size()));
 
         // Byte for byte, executable, started, recorded; the updater ends.
         QVERIFY(readFile(installed()) == program);
@@ -431,6 +525,180 @@ private Q_SLOTS:
         QCOMPARE(programFolderFiles(),
                  (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini"),
                                QStringLiteral("started.marker")}));
+    }
+
+    // Only what the publisher vouches for, for exactly this release, is installed. Each row is
+    // an attempt to install something else; each is refused with its reason, and leaves the
+    // program in use byte for byte, with its rights and its time, nothing recorded and nothing
+    // started.
+    void refusedReleasesLeaveEverythingAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("announced"); // Version.txt
+        QTest::addColumn<QString>("signedVersion"); // the statement's version
+        QTest::addColumn<QString>("served"); // what the FTP server holds besides the program
+        QTest::addColumn<QStringList>("ftpOptions");
+        QTest::addColumn<QString>("inUse"); // "build": build version 1.1.0.0; "recorded": 1.1.0.0 recorded
+        QTest::addColumn<QString>("error");
+        const QStringList plain;
+        QTest::newRow("rollback: an older signed release beside a newer Version.txt")
+            << QByteArray("1.2.0.0") << "1.0.0.0"
+            << "statement" << plain << "build"
+            << "web sunucusunun duyurduğu sürüm 1.2.0.0 değil";
+        QTest::newRow("an older release, announced as such") << QByteArray("1.0.0.0") << "1.0.0.0"
+                                                             << "statement" << plain << "build"
+                                                             << "kurulu sürümden (1.1.0.0) daha yeni değil";
+        QTest::newRow("the version in use again") << QByteArray("1.1.0.0") << "1.1.0.0"
+                                                  << "statement" << plain << "build"
+                                                  << "kurulu sürümden (1.1.0.0) daha yeni değil";
+        QTest::newRow("an older release, the version in use known by its record")
+            << QByteArray("1.0.0.0") << "1.0.0.0"
+            << "statement" << plain << "recorded"
+            << "kurulu sürümden (1.1.0.0) daha yeni değil";
+        QTest::newRow("a statement for another version than announced") << QByteArray("1.2.0.0") << "1.3.0.0"
+                                                                        << "statement" << plain << "build"
+                                                                        << "Yayın bildirimindeki sürüm 1.3.0.0";
+        QTest::newRow("a statement for another product") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                                         << "other product" << plain << "build"
+                                                         << "başka bir ürün için: \"OrvaMuhasebe\"";
+        QTest::newRow("a statement for another file") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                                      << "other file" << plain << "build"
+                                                      << "başka bir dosya adını veriyor: \"OrvaKimlik.exe\"";
+        QTest::newRow("a statement for a file of another size")
+            << QByteArray("1.2.0.0") << "1.2.0.0"
+            << "other size" << plain << "build"
+            << "boyutu 3145810 bayt, yayın bildiriminde 3145811 bayt";
+        QTest::newRow("a statement for a file of another size, no SIZE answer")
+            << QByteArray("1.2.0.0") << "1.2.0.0"
+            << "other size" << QStringList {QStringLiteral("--no-size")} << "build"
+            << "eksik indi: yayın bildirimi 3145811 bayt diyor, 3145810 bayt geldi";
+        QTest::newRow("the program swapped after signing") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                                           << "swapped" << plain << "build"
+                                                           << "SHA-256 özeti tutmuyor";
+        QTest::newRow("a statement changed after signing") << QByteArray("1.3.0.0") << "1.2.0.0"
+                                                           << "altered" << plain << "build"
+                                                           << "yayıncının imzasını taşımıyor";
+        QTest::newRow("a statement signed with another key") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                                             << "other key" << plain << "build"
+                                                             << "yayıncının imzasını taşımıyor";
+        QTest::newRow("a signature over the program's bytes only") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                                                   << "bare signature" << plain << "build"
+                                                                   << "yayın bildirimi yok";
+        QTest::newRow("no statement") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                      << "nothing" << plain << "build"
+                                      << "yayın bildirimi yok";
+        QTest::newRow("a statement file without end") << QByteArray("1.2.0.0") << "1.2.0.0"
+                                                      << "endless statement" << plain << "build"
+                                                      << "\"OrvaKimlik.Exe.release\" dosyası beklenenden büyük";
+        QTest::newRow("a key in the settings file other than the built-in one")
+            << QByteArray("1.2.0.0") << "1.2.0.0"
+            << "other key, named in the settings" << plain << "build"
+            << "PublicKey, güncelleyicinin içindeki yayıncı anahtarıyla aynı değil";
+        QTest::newRow("a server that sends for ever and tells no size")
+            << QByteArray("1.2.0.0") << "1.2.0.0"
+            << "statement" << QStringList {QStringLiteral("--endless"), QStringLiteral("--no-size")} << "build"
+            << "\"OrvaKimlik.Exe\" dosyası beklenenden büyük";
+        QTest::newRow("a server that trickles")
+            << QByteArray("1.2.0.0") << "1.2.0.0"
+            << "statement" << QStringList {QStringLiteral("--trickle"), QStringLiteral("5")} << "build"
+            << "\"OrvaKimlik.Exe\" dosyası çok yavaş geliyor";
+    }
+    void refusedReleasesLeaveEverythingAsItWas()
+    {
+        QFETCH(QByteArray, announced);
+        QFETCH(QString, signedVersion);
+        QFETCH(QString, served);
+        QFETCH(QStringList, ftpOptions);
+        QFETCH(QString, inUse);
+        QFETCH(QString, error);
+
+        // A server that sends for ever fills the disk unless the download is bounded: here a
+        // small one, so that a missing bound shows as a full disk rather than a full machine.
+        std::unique_ptr<SmallFileSystem> disk;
+        if (ftpOptions.contains(QStringLiteral("--endless"))) {
+            disk = std::make_unique<SmallFileSystem>(16 * 1024 * 1024);
+            QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+            QVERIFY(QDir(programFolder()).removeRecursively());
+            QVERIFY(QFile::link(disk->path(), programFolder()));
+        }
+        const QByteArray program = newProgram();
+        if (served == QLatin1String("other product")) {
+            QVERIFY(writeFile(publishedProgram(), program));
+            signTool({QStringLiteral("release"), QStringLiteral(PUBLISHER_SECRET_KEY), publishedProgram(),
+                      signedVersion, QStringLiteral("--product"), QStringLiteral("OrvaMuhasebe")});
+        } else if (served == QLatin1String("other file")) {
+            // Signed honestly for a file of another name, then put beside this one.
+            const QString other = ftpFolder() + QStringLiteral("/OrvaKimlik.exe");
+            QVERIFY(writeFile(other, program));
+            signTool({QStringLiteral("release"), QStringLiteral(PUBLISHER_SECRET_KEY), other, signedVersion});
+            QVERIFY(QFile::rename(other + QStringLiteral(".release"), statementFile()));
+            QVERIFY(QFile::rename(other, publishedProgram()));
+        } else if (served == QLatin1String("other size")) {
+            QVERIFY(publish(ftpFolder(), program + "x", signedVersion));
+            QVERIFY(writeFile(publishedProgram(), program));
+        } else if (served == QLatin1String("swapped")) {
+            QVERIFY(publish(ftpFolder(), program, signedVersion));
+            QByteArray changed = program;
+            changed[program.size() / 2] = char(changed[program.size() / 2] ^ 0x20);
+            QVERIFY(writeFile(publishedProgram(), changed));
+        } else if (served == QLatin1String("altered")) {
+            QVERIFY(publish(ftpFolder(), program, signedVersion));
+            QByteArray statement = readFile(statementFile());
+            statement.replace("Version=" + signedVersion.toLatin1(), "Version=" + announced);
+            QVERIFY(writeFile(statementFile(), statement));
+        } else if (served == QLatin1String("other key")) {
+            QVERIFY(publish(ftpFolder(), program, signedVersion, otherSecretKey));
+        } else if (served == QLatin1String("bare signature")) {
+            // The publisher's own signature of exactly these bytes, as "<file>.sig" used to be.
+            QFile secret(QStringLiteral(PUBLISHER_SECRET_KEY));
+            QVERIFY(secret.open(QIODevice::ReadOnly));
+            const auto key = ReleaseSignature::decode(secret.readAll(), ReleaseSignature::secretKeyBytes);
+            QVERIFY(key);
+            QVERIFY(writeFile(publishedProgram(), program));
+            QVERIFY(writeFile(
+                publishedProgram() + QStringLiteral(".sig"),
+                ReleaseSignature::encode(ReleaseSignature::sign(*key, program.constData(), program.size())) + '\n'));
+        } else if (served == QLatin1String("nothing")) {
+            QVERIFY(writeFile(publishedProgram(), program));
+        } else if (served == QLatin1String("endless statement")) {
+            QVERIFY(writeFile(publishedProgram(), program));
+            QVERIFY(writeFile(statementFile(), QByteArray(8 * 1024 * 1024, 'A')));
+        } else {
+            QVERIFY(publish(ftpFolder(), program, signedVersion));
+        }
+
+        if (inUse == QLatin1String("build")) {
+            QVERIFY(installBuild(1, 1, 0, 0));
+        } else {
+            QVERIFY(writeFile(installed(), oldProgram));
+            record(QStringLiteral("1.1.0.0"));
+        }
+        QVERIFY(QFile::setPermissions(installed(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Installed before = installedState(installed());
+        const QString recordedBefore = VersionProtocol::Recorded::read();
+
+        Setup setup;
+        if (served == QLatin1String("other key, named in the settings")) {
+            setup.publicKey = signTool({QStringLiteral("public"), otherSecretKey});
+            QVERIFY(publish(ftpFolder(), program, signedVersion, otherSecretKey));
+        }
+        // A trickle is given a short window, so that the test takes seconds, not half a minute.
+        if (ftpOptions.contains(QStringLiteral("--trickle")))
+            CurlSession::setLowSpeedWindowForTests(2);
+        startAll(ftpOptions, setup, announced + "\r\n");
+
+        MessageBoxSpy spy;
+        // A transfer that does not end by itself is closed, and the test fails, rather than hangs.
+        QTimer::singleShot(15000, form.get(), [this] { form->close(); });
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        const MessageBoxSpy::Box box = spy.boxes().first();
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(error), qPrintable(box.text));
+        // The reason is the operator's own language; libcurl's English, if at all, in parentheses.
+        QVERIFY2(!box.text.contains(QStringLiteral("Operation")) || box.text.contains(QStringLiteral("(127.0.0.1:")),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("kurulu program değiştirilmedi")), qPrintable(box.text));
+        verifyNothingChanged(before, recordedBefore);
     }
 
     void failedDownloadLeavesTheProgramAsItWas_data()
@@ -445,21 +713,35 @@ private Q_SLOTS:
                                                << "\"/httpdocs\" klasörüne geçilemedi";
         QTest::newRow("server drops mid-transfer") << "drop"
                                                    << "dosyası tam inmedi";
-        QTest::newRow("fewer bytes than the server announced") << "short"
-                                                               << "dosyası tam inmedi";
+        QTest::newRow("the server announces more than it has")
+            << "short"
+            << "boyutu 3145820 bayt, yayın bildiriminde 3145810 bayt";
         QTest::newRow("FTP server down") << "down"
                                          << "FTP sunucusuna bağlanılamadı";
+        QTest::newRow("the program folder's disk is full") << "disk full"
+                                                           << "disk dolu";
     }
     void failedDownloadLeavesTheProgramAsItWas()
     {
         QFETCH(QString, failure);
         QFETCH(QString, error);
+        std::unique_ptr<SmallFileSystem> disk;
+        if (failure == QLatin1String("disk full")) {
+            // The program folder on a disk with room for the program in use and little more.
+            disk = std::make_unique<SmallFileSystem>(1024 * 1024);
+            QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+            QVERIFY(QDir(programFolder()).removeRecursively());
+            QVERIFY(QFile::link(disk->path(), programFolder()));
+        }
         if (failure == QLatin1String("folder"))
-            QVERIFY(QDir(ftpRoot() + QStringLiteral("/httpdocs")).removeRecursively());
-        else if (failure != QLatin1String("file"))
-            QVERIFY(writeFile(ftpRoot() + QStringLiteral("/httpdocs/OrvaKimlik.Exe"), newProgram()));
-        QVERIFY(writeFile(installed(), oldProgram));
+            QVERIFY(QDir(ftpFolder()).removeRecursively());
+        else
+            QVERIFY(publish(ftpFolder(), newProgram(), QStringLiteral("1.2.0.0")));
+        if (failure == QLatin1String("file"))
+            QVERIFY(QFile::remove(publishedProgram()));
+        QVERIFY(installBuild(1, 1, 0, 0));
         QVERIFY(QFile::setPermissions(installed(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Installed before = installedState(installed());
         QStringList options;
         if (failure == QLatin1String("drop"))
             options = QStringList {QStringLiteral("--drop-after"), QStringLiteral("1000000")};
@@ -480,25 +762,69 @@ private Q_SLOTS:
         QCOMPARE(spy.boxes().size(), 1);
         QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
         QVERIFY2(spy.boxes().first().text.contains(error), qPrintable(spy.boxes().first().text));
-        QVERIFY(readFile(installed()) == oldProgram);
-        QCOMPARE(QFile::permissions(installed()),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
-                     | QFile::ExeUser);
-        QCOMPARE(programFolderFiles(), (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini")}));
-        QCOMPARE(VersionProtocol::Recorded::read(), QString());
-        QVERIFY(!OrvaApp::isTerminated());
-        // The window is ready for another try.
-        QVERIFY(form->isVisible());
-        QVERIFY(form->cxButton1->isEnabled());
-        QVERIFY(form->Label11->isHidden());
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(marker()));
+        verifyNothingChanged(before, QString());
+        if (disk)
+            QCOMPARE(folderEntries(disk->path()),
+                     (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini")}));
+    }
+
+    // A download an updater could not finish, killed or cut off by a power cut, leaves its
+    // temporary file; the next start removes it, and nothing else.
+    void leftoversOfAKilledUpdaterAreRemovedAtStart()
+    {
+        QVERIFY(installBuild(1, 1, 0, 0));
+        const Installed before = installedState(installed());
+        const QStringList leftovers = {QStringLiteral("OrvaKimlik.a1b2c3.indiriliyor"),
+                                       QStringLiteral("OrvaKimlik.XyZ123.indiriliyor")};
+        for (const QString &name : leftovers)
+            QVERIFY(writeFile(programFolder() + u'/' + name, QByteArray(500000, 'p')));
+        // Not the updater's: stays.
+        QVERIFY(writeFile(programFolder() + QStringLiteral("/notlar.indiriliyor"), "x"));
+        record(QStringLiteral("1.1.0.0"));
+        const QString recordLeftover = VersionProtocol::Recorded::location() + QStringLiteral(".q9w8e7.kaydediliyor");
+        QVERIFY(writeFile(recordLeftover, "[General]\nVersion=9"));
+
+        startAll();
+        QCOMPARE(programFolderFiles(),
+                 (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini"),
+                               QStringLiteral("notlar.indiriliyor")}));
+        QVERIFY(!QFile::exists(recordLeftover));
+        QVERIFY(installedState(installed()) == before);
+        QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.1.0.0"));
+    }
+
+    // The new program is in place, but the record cannot be written (a full disk under the
+    // settings): the operator reads so, naming the file and why, before the new program starts.
+    void aVersionThatCannotBeRecordedIsSaid()
+    {
+        SmallFileSystem disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, disk.path());
+        const auto back =
+            qScopeGuard([&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path()); });
+        const QByteArray program = newProgram();
+        QVERIFY(publish(ftpFolder(), program, QStringLiteral("1.2.0.0")));
+        QVERIFY(installBuild(1, 1, 0, 0));
+        startAll();
+        QVERIFY(disk.fill());
+
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        QCOMPARE(spy.boxes().size(), 1);
+        const QString text = spy.boxes().first().text;
+        QVERIFY2(text.contains(QStringLiteral("sürümü kaydedilemedi")), qPrintable(text));
+        QVERIFY2(text.contains(VersionProtocol::Recorded::location()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("disk dolu")), qPrintable(text));
+        QVERIFY(readFile(installed()) == program);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
+        QVERIFY(OrvaApp::isTerminated());
+        QCOMPARE(folderEntries(disk.path()), QStringList {QStringLiteral(".filler")});
     }
 
     void closingDuringTheTransferCancelsIt()
     {
         const QByteArray program = newProgram();
-        QVERIFY(writeFile(ftpRoot() + QStringLiteral("/httpdocs/OrvaKimlik.Exe"), program));
+        QVERIFY(publish(ftpFolder(), program, QStringLiteral("1.2.0.0")));
         QVERIFY(writeFile(installed(), oldProgram));
         // Slow enough that the transfer is still running when the window is closed.
         startAll({QStringLiteral("--rate"), QStringLiteral("400000")});
@@ -533,85 +859,6 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(marker()));
     }
 
-    // With the publisher's key configured, only the program it signed is installed, over plain
-    // FTP as over FTPS; a tampered, an unsigned or a foreign-signed program is refused and the
-    // installed program stays byte for byte, with its rights and its time, as it was.
-    void onlyThePublishersProgramIsInstalled_data()
-    {
-        QTest::addColumn<bool>("tls");
-        QTest::addColumn<QString>("served");
-        QTest::addColumn<bool>("keyConfigured");
-        QTest::addColumn<QString>("error"); // empty: installed
-        for (const bool tls : {false, true}) {
-            const char *transport = tls ? "FTPS and HTTPS" : "FTP and HTTP";
-            QTest::addRow("%s: signed", transport) << tls << "signed" << true << "";
-            QTest::addRow("%s: tampered on the server", transport)
-                << tls << "tampered" << true << "yayıncının imzasını taşımıyor";
-            QTest::addRow("%s: unsigned", transport) << tls << "unsigned" << true << "imzasız";
-            QTest::addRow("%s: signed with another key", transport)
-                << tls << "other key" << true << "yayıncının imzasını taşımıyor";
-            QTest::addRow("%s: a signature that is no signature", transport)
-                << tls << "garbage signature" << true << "yayıncının imzasını taşımıyor";
-        }
-        QTest::newRow("no key configured: unsigned is installed as before") << false << "unsigned" << false << "";
-    }
-    void onlyThePublishersProgramIsInstalled()
-    {
-        QFETCH(bool, tls);
-        QFETCH(QString, served);
-        QFETCH(bool, keyConfigured);
-        QFETCH(QString, error);
-        const QByteArray program = newProgram();
-        QVERIFY(writeFile(publishedProgram(), program));
-        const QString signature = publishedProgram() + QStringLiteral(".sig");
-        if (served == QLatin1String("signed") || served == QLatin1String("tampered"))
-            signTool({QStringLiteral("sign"), keys.filePath(QStringLiteral("yayinci.key")), publishedProgram()});
-        if (served == QLatin1String("other key"))
-            signTool({QStringLiteral("sign"), keys.filePath(QStringLiteral("baska.key")), publishedProgram()});
-        if (served == QLatin1String("tampered")) {
-            QByteArray changed = program;
-            changed[program.size() / 2] = char(changed[program.size() / 2] ^ 0x20);
-            QVERIFY(writeFile(publishedProgram(), changed));
-        }
-        if (served == QLatin1String("garbage signature"))
-            QVERIFY(writeFile(signature, QByteArray(64, 'A')));
-        QVERIFY(writeFile(installed(), oldProgram));
-        QVERIFY(QFile::setPermissions(installed(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const Installed before = installedState(installed());
-
-        Setup setup;
-        setup.https = tls;
-        setup.ftpTls = tls;
-        if (tls)
-            setup.caFile = certificates.filePath(QStringLiteral("ca.pem"));
-        if (keyConfigured)
-            setup.publicKey = publicKeyLine;
-        startAll({}, setup);
-
-        MessageBoxSpy spy;
-        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
-        if (error.isEmpty()) {
-            QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(QLatin1Char('\n'))));
-            QVERIFY(readFile(installed()) == program);
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
-            QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.2.0.0"));
-            QVERIFY(OrvaApp::isTerminated());
-            return;
-        }
-        QCOMPARE(spy.boxes().size(), 1);
-        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
-        QVERIFY2(spy.boxes().first().text.contains(error), qPrintable(spy.boxes().first().text));
-        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("kurulu program değiştirilmedi")),
-                 qPrintable(spy.boxes().first().text));
-        QVERIFY(installedState(installed()) == before);
-        QCOMPARE(programFolderFiles(), (QStringList {QStringLiteral("OrvaKimlik"), QStringLiteral("OrvaUpGrade.ini")}));
-        QCOMPARE(VersionProtocol::Recorded::read(), QString());
-        QVERIFY(!OrvaApp::isTerminated());
-        QVERIFY(form->cxButton1->isEnabled());
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(marker()));
-    }
-
     // The servers' certificates are checked: one the client has no reason to trust, and a
     // server that cannot encrypt when encryption is required, end the request with a message.
     void certificatesAreChecked_data()
@@ -629,7 +876,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, setting);
         QFETCH(QString, error);
-        QVERIFY(writeFile(publishedProgram(), newProgram()));
+        QVERIFY(publish(ftpFolder(), newProgram(), QStringLiteral("1.2.0.0")));
         QVERIFY(writeFile(installed(), oldProgram));
         const Installed before = installedState(installed());
         QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.2.0.0\r\n"));
@@ -638,7 +885,7 @@ private Q_SLOTS:
         QVERIFY2(web.startHttp(webRoot(), https ? certificates.filePath(QStringLiteral("server.pem")) : QString()),
                  qPrintable(web.error()));
         const bool tlsServer = setting == QLatin1String("ftps, other certificate");
-        QVERIFY2(ftp.startFtp(ftpRoot(), user, password,
+        QVERIFY2(ftp.startFtp(ftpRoot(), ftpUser, ftpPassword,
                               tlsServer ? QStringList {QStringLiteral("--tls"),
                                                        certificates.filePath(QStringLiteral("server.pem"))}
                                         : QStringList()),
@@ -655,6 +902,7 @@ private Q_SLOTS:
             QCOMPARE(spy.boxes().size(), 1);
             QVERIFY2(spy.boxes().first().text.contains(error), qPrintable(spy.boxes().first().text));
             QCOMPARE(form->Label6->text(), QString());
+            QCOMPARE(form->Label9->text(), TUpGrade::failedStatus());
             return;
         }
         QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
@@ -678,7 +926,7 @@ private Q_SLOTS:
     void theWindowAnswersWhileAServerDoesNot()
     {
         QFETCH(QString, stall);
-        QVERIFY(writeFile(publishedProgram(), newProgram()));
+        QVERIFY(publish(ftpFolder(), newProgram(), QStringLiteral("1.2.0.0")));
         QVERIFY(writeFile(installed(), oldProgram));
         const Installed before = installedState(installed());
         startAll({QStringLiteral("--stall-at"), stall});
@@ -726,9 +974,11 @@ private Q_SLOTS:
         // happens in the window's own event handling, as for the operator.
         bool checkingWhenClosed = false;
         bool exposedWhenClosed = false;
+        QString statusWhenClosed;
         QTimer::singleShot(1500, form.get(), [&] {
             checkingWhenClosed = form->isChecking();
             exposedWhenClosed = form->isVisible() && !form->visibleRegion().isEmpty();
+            statusWhenClosed = form->Label9->text();
             form->close();
         });
         QElapsedTimer timer;
@@ -738,6 +988,7 @@ private Q_SLOTS:
         const qint64 elapsed = timer.elapsed();
         QVERIFY(checkingWhenClosed);
         QVERIFY(exposedWhenClosed);
+        QCOMPARE(statusWhenClosed, TUpGrade::checkingStatus());
         QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
         QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
     }
@@ -747,9 +998,9 @@ private Q_SLOTS:
     void theRecordedVersionIsThePublishedOne()
     {
         const QByteArray program = newProgram();
-        QVERIFY(writeFile(publishedProgram(), program));
+        QVERIFY(publish(ftpFolder(), program, QStringLiteral("1.3.0.0")));
         QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), "1.3.0.0\n"));
-        QVERIFY2(ftp.startFtp(ftpRoot(), user, password), qPrintable(ftp.error()));
+        QVERIFY2(ftp.startFtp(ftpRoot(), ftpUser, ftpPassword), qPrintable(ftp.error()));
         QVERIFY(writeSettings(closedLoopbackPort(), ftp.port()));
         MessageBoxSpy spy;
         openWindow();
@@ -768,22 +1019,21 @@ private Q_SLOTS:
 
     void anEmptyPublishedVersionDownloadsNothing()
     {
-        QVERIFY(writeFile(publishedProgram(), newProgram()));
+        QVERIFY(publish(ftpFolder(), newProgram(), QStringLiteral("1.2.0.0")));
         QVERIFY(writeFile(installed(), oldProgram));
         const Installed before = installedState(installed());
         QVERIFY(writeFile(webRoot() + QStringLiteral("/Version.txt"), ""));
         QVERIFY2(web.startHttp(webRoot()), qPrintable(web.error()));
-        QVERIFY2(ftp.startFtp(ftpRoot(), user, password), qPrintable(ftp.error()));
+        QVERIFY2(ftp.startFtp(ftpRoot(), ftpUser, ftpPassword), qPrintable(ftp.error()));
         QVERIFY(writeSettings(web.port(), ftp.port()));
-        openWindow();
         MessageBoxSpy spy;
+        openWindow();
+        spy.clear();
         QTest::mouseClick(form->cxButton1, Qt::LeftButton);
         QCOMPARE(spy.boxes().size(), 1);
-        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("Yayımlanan sürüm boş")),
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("bir sürüm numarası değil")),
                  qPrintable(spy.boxes().first().text));
-        QVERIFY(installedState(installed()) == before);
-        QCOMPARE(VersionProtocol::Recorded::read(), QString());
-        QVERIFY(!OrvaApp::isTerminated());
+        verifyNothingChanged(before, QString());
     }
 };
 

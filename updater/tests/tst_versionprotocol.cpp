@@ -1,7 +1,9 @@
+#include "FullDisk.h"
 #include "OrvaError.h"
 #include "VersionProtocol.h"
 
 #include <QRect>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,27 +82,94 @@ private Q_SLOTS:
         QCOMPARE(VersionProtocol::differ(a, b), differ);
     }
 
+    // Which version is newer is decided by numbers, part by part: "1.10" is newer than "1.9",
+    // and the 7-byte cut's "1.10.0." is 1.10.0.0.
+    void versionsAreOrderedAsNumbers_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("newer");
+        QTest::newRow("last part") << QStringLiteral("1.1.0.0") << QStringLiteral("1.1.0.1");
+        QTest::newRow("two digits after one") << QStringLiteral("1.9.0.0") << QStringLiteral("1.10.0.0");
+        QTest::newRow("not as text") << QStringLiteral("1.2.0.0") << QStringLiteral("1.10.0.");
+        QTest::newRow("first part outweighs the rest") << QStringLiteral("1.65535.65535.65535") << QStringLiteral("2");
+        QTest::newRow("fewer parts") << QStringLiteral("1.1") << QStringLiteral("1.1.0.1");
+    }
+    void versionsAreOrderedAsNumbers()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
+        const auto a = VersionProtocol::number(older);
+        const auto b = VersionProtocol::number(newer);
+        QVERIFY(a && b);
+        QVERIFY(*a < *b);
+        QVERIFY(*b > *a);
+        QVERIFY(!(*b < *a));
+        QVERIFY(*a != *b);
+    }
+
+    void whatIsAVersionNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("number"); // empty: none
+        QTest::newRow("four parts") << QStringLiteral("1.2.3.4") << QStringLiteral("1.2.3.4");
+        QTest::newRow("one part") << QStringLiteral("7") << QStringLiteral("7.0.0.0");
+        QTest::newRow("cut with a dot at the end") << QStringLiteral("1.10.0.") << QStringLiteral("1.10.0.0");
+        QTest::newRow("leading zeros") << QStringLiteral("01.002") << QStringLiteral("1.2.0.0");
+        QTest::newRow("largest") << QStringLiteral("65535.65535.65535.65535")
+                                 << QStringLiteral("65535.65535.65535.65535");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("a dot alone") << QStringLiteral(".") << QString();
+        QTest::newRow("five parts") << QStringLiteral("1.2.3.4.5") << QString();
+        QTest::newRow("empty part") << QStringLiteral("1..2") << QString();
+        QTest::newRow("two dots at the end") << QStringLiteral("1.2..") << QString();
+        QTest::newRow("over 65535") << QStringLiteral("1.65536") << QString();
+        QTest::newRow("blank") << QStringLiteral("1.2 ") << QString();
+        QTest::newRow("sign") << QStringLiteral("+1.2") << QString();
+        QTest::newRow("word") << QStringLiteral("1.2-beta") << QString();
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661.\u0662") << QString();
+    }
+    void whatIsAVersionNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, number);
+        const auto parsed = VersionProtocol::number(text);
+        QCOMPARE(parsed ? parsed->text() : QString(), number);
+    }
+
     void recordedVersionRoundTrip_data()
     {
         QTest::addColumn<QString>("written");
-        QTest::addColumn<QString>("read");
-        QTest::newRow("plain") << QStringLiteral("1.2.0.0") << QStringLiteral("1.2.0.0");
-        QTest::newRow("cut as it is read") << QStringLiteral("1.1.0.0-beta") << QStringLiteral("1.1.0.0");
-        QTest::newRow("seven characters ending in a dot") << QStringLiteral("1.10.0.") << QStringLiteral("1.10.0.");
-        QTest::newRow("comma is no list") << QStringLiteral("1,2") << QStringLiteral("1,2");
+        QTest::newRow("plain") << QStringLiteral("1.2.0.0");
+        QTest::newRow("seven characters ending in a dot") << QStringLiteral("1.10.0.");
     }
     void recordedVersionRoundTrip()
     {
         QFETCH(QString, written);
-        QFETCH(QString, read);
         QCOMPARE(VersionProtocol::Recorded::read(), QString()); // nothing recorded yet
-        QVERIFY(VersionProtocol::Recorded::write(written));
+        VersionProtocol::Recorded::write(written);
         QVERIFY(VersionProtocol::Recorded::location().startsWith(settingsFolder.path()));
-        QCOMPARE(VersionProtocol::Recorded::read(), read);
+        QCOMPARE(VersionProtocol::Recorded::read(), written);
+        // Written again over an earlier value, as every update does.
+        VersionProtocol::Recorded::write(QStringLiteral("2.0.0.1"));
+        QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("2.0.0.1"));
+    }
+
+    // The store is a file others may have written to: what else it holds stays, the value
+    // QSettings wrote there before is replaced, and a value above any section counts for none.
+    void writingKeepsTheRestOfTheStore()
+    {
+        setRaw(QStringLiteral("1,0"));
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"))
+            .setValue(QStringLiteral("Baska/Anahtar"), QStringLiteral("değer"));
+        VersionProtocol::Recorded::write(QStringLiteral("1.3.0.0"));
+        QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.3.0.0"));
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"));
+        QCOMPARE(store.value(QStringLiteral("Baska/Anahtar")).toString(), QStringLiteral("değer"));
+        QCOMPARE(store.allKeys().size(), 2);
     }
 
     // An empty version would make both programs ask for an update for ever; a line break would
-    // reach the settings file.
+    // reach the settings file; anything but digits and dots is no version the updater shows.
     void whatIsNeverRecorded_data()
     {
         QTest::addColumn<QString>("version");
@@ -108,13 +177,40 @@ private Q_SLOTS:
         QTest::newRow("line feed") << QStringLiteral("1.2\n[General]\nVersion=9");
         QTest::newRow("carriage return") << QStringLiteral("1.2\r");
         QTest::newRow("NUL") << QString::fromUtf16(u"1\0", 2);
+        QTest::newRow("comma, a list to QSettings") << QStringLiteral("1,2");
+        QTest::newRow("a word") << QStringLiteral("1.1.0.0-beta");
     }
     void whatIsNeverRecorded()
     {
         QFETCH(QString, version);
-        QVERIFY(VersionProtocol::Recorded::write(QStringLiteral("1.1.0.0")));
-        QVERIFY(!VersionProtocol::Recorded::write(version));
+        VersionProtocol::Recorded::write(QStringLiteral("1.1.0.0"));
+        QVERIFY_THROWS_EXCEPTION(OrvaError, VersionProtocol::Recorded::write(version));
         QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.1.0.0"));
+    }
+
+    // A store that cannot be written is said, naming it and why, and the version recorded
+    // before stays whole: never an empty file reported as written.
+    void aStoreThatCannotBeWrittenIsSaid()
+    {
+        SmallFileSystem disk(64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, disk.path());
+        const auto back =
+            qScopeGuard([&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path()); });
+        VersionProtocol::Recorded::write(QStringLiteral("1.1.0.0"));
+        const QByteArray before = fileBytes(VersionProtocol::Recorded::location());
+        QVERIFY(disk.fill());
+        try {
+            VersionProtocol::Recorded::write(QStringLiteral("1.2.0.0"));
+            QFAIL("written on a full disk");
+        } catch (const OrvaError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("disk dolu")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(VersionProtocol::Recorded::location()), qPrintable(error.message()));
+        }
+        QCOMPARE(fileBytes(VersionProtocol::Recorded::location()), before);
+        QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.1.0.0"));
+        QCOMPARE(folderEntries(disk.path()),
+                 (QStringList {QStringLiteral(".filler"), QStringLiteral("Orva Zidizi.ini")}));
     }
 
     void publishedVersionFromTheServersBytes_data()
@@ -141,6 +237,25 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentType);
         QFETCH(QString, version);
         QCOMPARE(VersionProtocol::publishedVersion(body, contentType), version);
+    }
+
+    // The whole first line, for ordering: what the cut hides is kept.
+    void publishedLineIsTheWholeFirstLine_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two-digit parts") << QByteArray("1.10.0.9\r\n") << QStringLiteral("1.10.0.9");
+        QTest::newRow("blanks around") << QByteArray(" 1.2.0.0 \n2.0") << QStringLiteral("1.2.0.0");
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "1.3")
+                                         << QStringLiteral("1.3");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void publishedLineIsTheWholeFirstLine()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, line);
+        QCOMPARE(VersionProtocol::publishedLine(body, "text/plain"), line);
     }
 
     void recordedValueThatIsNoTextIsAnError_data()

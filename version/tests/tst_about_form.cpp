@@ -2,19 +2,25 @@
 #include "Fonts.h"
 #include "Frm_About_Form.h"
 #include "Frm_Ana_Form.h"
+#include "LoopbackServers.h"
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
+#include "TraineeTable.h"
 #include "VersionBlockFile.h"
 #include "VersionProtocol.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringDecoder>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -54,9 +60,11 @@ class TestAboutForm : public QObject
     QTemporaryDir settingsFolder;
     std::unique_ptr<QTemporaryDir> work;
     QPointer<TAbout_Form> form;
+    LoopbackServer web;
 
     QString application() const { return work->filePath(QStringLiteral("OrvaKimlik")); }
     QString marker() const { return work->filePath(QStringLiteral("updater.marker")); }
+    QString webRoot() const { return work->filePath(QStringLiteral("web")); }
 
     static void record(const QVariant &value)
     {
@@ -64,8 +72,31 @@ class TestAboutForm : public QObject
         store.setValue(QStringLiteral("Version"), value);
     }
 
-    // The program folder: a copy of the real application (or one with another build version) and
-    // an "updater" that leaves a marker when started.
+    // The updater's settings pointing at the web server on PORT.
+    void writeSettings(int port)
+    {
+        QFile settings(work->filePath(QStringLiteral("OrvaUpGrade.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[Web]\nAddress=http://127.0.0.1:%1\n[FTP]\nHost=127.0.0.1\nUser=u\nPassword=p\n")
+                           .arg(port)
+                           .toUtf8());
+    }
+
+    // The web server publishing VERSIONFILE as "/Version.txt".
+    void publish(const QByteArray &versionFile)
+    {
+        QVERIFY(QDir().mkpath(webRoot()));
+        QFile file(webRoot() + QStringLiteral("/Version.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(versionFile);
+        file.close();
+        QVERIFY2(web.startHttp(webRoot()), qPrintable(web.error()));
+        writeSettings(web.port());
+    }
+
+    // The program folder: a copy of the real application (or one with another build version),
+    // an "updater" that leaves a marker when started, and its settings, which point nowhere
+    // until publish() starts a web server.
     void makeProgramFolder(const QList<int> &buildVersion)
     {
         const QString real = QStringLiteral(ORVA_PROGRAM_DIR "/OrvaKimlik");
@@ -79,8 +110,7 @@ class TestAboutForm : public QObject
         updater.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater.marker\"\n");
         updater.close();
         QVERIFY(updater.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QFile settings(work->filePath(QStringLiteral("OrvaUpGrade.ini")));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
+        writeSettings(closedLoopbackPort());
     }
 
     void openDialog()
@@ -88,6 +118,15 @@ class TestAboutForm : public QObject
         form = new TAbout_Form(nullptr, application());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    // Neither the updater started nor the program ended, and the dialog still there.
+    void verifyNothingStarted()
+    {
+        QVERIFY(!OrvaApp::isTerminated());
+        QVERIFY(form && form->isVisible());
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(marker()));
     }
 
 private Q_SLOTS:
@@ -111,6 +150,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete form.data();
+        web.stop();
         work.reset();
     }
 
@@ -179,40 +219,50 @@ private Q_SLOTS:
         saveGrab(*form, QStringLiteral("about_form"));
     }
 
+    // "Güncelle" asks the publisher's web server and compares what it announces with the
+    // running program's build version, as numbers: "new version" only when the server's is
+    // newer. What this workstation recorded plays no part.
     void versionCheck_data()
     {
         QTest::addColumn<QList<int>>("build"); // empty: the real OrvaKimlik, 1.1.0.0
+        QTest::addColumn<QByteArray>("published");
         QTest::addColumn<QVariant>("recorded"); // invalid: nothing recorded
         QTest::addColumn<QString>("versionLine");
         QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("answerYes");
         const QList<int> real;
         const QVariant none;
-        QTest::newRow("equal") << real << QVariant(QStringLiteral("1.1.0.0")) << "Version : 1.1.0.0" << false << false;
-        QTest::newRow("equal after a line end")
-            << real << QVariant(QStringLiteral("1.1.0.0\r\n")) << "Version : 1.1.0.0" << false << false;
-        QTest::newRow("longer recorded value is cut to seven")
-            << real << QVariant(QStringLiteral("1.1.0.0-beta")) << "Version : 1.1.0.0" << false << false;
-        QTest::newRow("newer recorded, answered No")
-            << real << QVariant(QStringLiteral("1.2.0.0")) << "Version : 1.1.0.0" << true << false;
-        QTest::newRow("older recorded, answered Yes")
-            << real << QVariant(QStringLiteral("1.0.0.0")) << "Version : 1.1.0.0" << true << true;
-        QTest::newRow("nothing recorded, answered Yes") << real << none << "Version : 1.1.0.0" << true << true;
-        QTest::newRow("nothing recorded, answered No") << real << none << "Version : 1.1.0.0" << true << false;
-        QTest::newRow("build version over seven characters never matches")
-            << QList<int> {1, 10, 0, 0} << QVariant(QStringLiteral("1.10.0.0")) << "Version : 1.10.0.0" << true
+        QTest::newRow("the version in use")
+            << real << QByteArray("1.1.0.0\r\n") << none << "Version : 1.1.0.0" << false << false;
+        QTest::newRow("an older version") << real << QByteArray("1.0.0.0") << QVariant(QStringLiteral("1.0.0.0"))
+                                          << "Version : 1.1.0.0" << false << false;
+        QTest::newRow("a newer version, answered No")
+            << real << QByteArray("1.2.0.0\n") << QVariant(QStringLiteral("1.1.0.0")) << "Version : 1.1.0.0" << true
             << false;
+        QTest::newRow("a newer version, answered Yes")
+            << real << QByteArray("1.2.0.0\n") << none << "Version : 1.1.0.0" << true << true;
+        QTest::newRow("the version in use, another recorded")
+            << real << QByteArray("1.1.0.0") << QVariant(QStringLiteral("1.0.0.0")) << "Version : 1.1.0.0" << false
+            << false;
+        QTest::newRow("a build version over seven characters, the same")
+            << QList<int> {1, 10, 0, 0} << QByteArray("1.10.0.0") << QVariant(QStringLiteral("1.10.0."))
+            << "Version : 1.10.0.0" << false << false;
+        QTest::newRow("a build version over seven characters, a newer one")
+            << QList<int> {1, 10, 0, 0} << QByteArray("1.10.0.1") << QVariant(QStringLiteral("1.10.0."))
+            << "Version : 1.10.0.0" << true << false;
         QTest::newRow("another build version on disk")
-            << QList<int> {2, 0, 0, 3} << QVariant(QStringLiteral("2.0.0.3")) << "Version : 2.0.0.3" << false << false;
+            << QList<int> {2, 0, 0, 3} << QByteArray("2.0.0.3") << none << "Version : 2.0.0.3" << false << false;
     }
     void versionCheck()
     {
         QFETCH(QList<int>, build);
+        QFETCH(QByteArray, published);
         QFETCH(QVariant, recorded);
         QFETCH(QString, versionLine);
         QFETCH(bool, offered);
         QFETCH(bool, answerYes);
         makeProgramFolder(build);
+        publish(published);
         if (recorded.isValid())
             record(recorded);
         openDialog();
@@ -240,61 +290,206 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
             QVERIFY(OrvaApp::isTerminated());
         } else {
-            QVERIFY(!OrvaApp::isTerminated());
-            QVERIFY(form && form->isVisible());
-            QTest::qWait(300);
-            QVERIFY(!QFile::exists(marker()));
+            verifyNothingStarted();
         }
         // The check never writes the recorded version.
         QCOMPARE(VersionProtocol::Recorded::read(),
                  recorded.isValid() ? VersionProtocol::cut(recorded.toString()) : QString());
     }
 
-    // Yes would end the program for an updater that cannot run: the operator is told instead,
-    // and OrvaKimlik, with whatever was imported, stays.
-    void anUpdaterThatCannotRunKeepsTheProgram_data()
+    // Without an answer to trust, the operator reads that the check could not be made and why;
+    // neither "current" nor "new version" is said, and nothing is started.
+    void aFailedCheckSaysSo_data()
     {
-        QTest::addColumn<QString>("missing");
-        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<QString>("server"); // "down", "404", "no settings" or the Version.txt served
+        QTest::addColumn<QStringList>("fragments");
+        QTest::newRow("web server down") << "down"
+                                         << QStringList {QStringLiteral("Sürüm denetlenemedi"),
+                                                         QStringLiteral("sunucuya ulaşılamadı")};
+        QTest::newRow("no version file") << "404"
+                                         << QStringList {QStringLiteral("Sürüm denetlenemedi"),
+                                                         QStringLiteral("HTTP 404")};
+        QTest::newRow("no version in the file")
+            << "Bakım çalışması"
+            << QStringList {QStringLiteral("Sürüm denetlenemedi"), QStringLiteral("bir sürüm numarası değil")};
+        QTest::newRow("an empty file") << ""
+                                       << QStringList {QStringLiteral("Sürüm denetlenemedi"),
+                                                       QStringLiteral("bir sürüm numarası değil")};
         QTest::newRow("no settings file")
-            << QStringLiteral("OrvaUpGrade.ini") << QStringLiteral("OrvaUpGrade.ini.example");
-        QTest::newRow("no updater") << TAbout_Form::updaterFileName() << QStringLiteral("bulunamadı");
+            << "no settings"
+            << QStringList {QStringLiteral("OrvaUpGrade.ini"), QStringLiteral("OrvaUpGrade.ini.example")};
     }
-    void anUpdaterThatCannotRunKeepsTheProgram()
+    void aFailedCheckSaysSo()
     {
-        QFETCH(QString, missing);
-        QFETCH(QString, fragment);
+        QFETCH(QString, server);
+        QFETCH(QStringList, fragments);
         makeProgramFolder({});
-        QVERIFY(QFile::remove(work->filePath(missing)));
+        if (server == QLatin1String("404")) {
+            QVERIFY(QDir().mkpath(webRoot()));
+            QVERIFY2(web.startHttp(webRoot()), qPrintable(web.error()));
+            writeSettings(web.port());
+        } else if (server == QLatin1String("no settings")) {
+            QVERIFY(QFile::remove(work->filePath(QStringLiteral("OrvaUpGrade.ini"))));
+        } else if (server != QLatin1String("down")) {
+            publish(server.toUtf8());
+        }
+        openDialog();
+        MessageBoxSpy spy;
+        spy.answerNext(QMessageBox::Yes);
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QCOMPARE(form->Label2->text(), QStringLiteral("Version : 1.1.0.0"));
+        QCOMPARE(spy.boxes().size(), 1);
+        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
+        for (const QString &fragment : fragments)
+            QVERIFY2(spy.boxes().first().text.contains(fragment), qPrintable(spy.boxes().first().text));
+        verifyNothingStarted();
+        QVERIFY(form->Button2->isEnabled());
+    }
+
+    // Yes would end the program for an updater that is not there: the operator is told instead,
+    // and OrvaKimlik, with whatever was imported, stays.
+    void anUpdaterThatIsMissingKeepsTheProgram()
+    {
+        makeProgramFolder({});
+        QVERIFY(QFile::remove(work->filePath(TAbout_Form::updaterFileName())));
+        publish("1.2.0.0");
         openDialog();
         MessageBoxSpy spy;
         spy.answerNext(QMessageBox::Yes);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
         QCOMPARE(spy.boxes().size(), 2);
         QCOMPARE(spy.boxes().at(1).icon, QMessageBox::Critical);
-        QVERIFY2(spy.boxes().at(1).text.contains(work->filePath(missing)), qPrintable(spy.boxes().at(1).text));
-        QVERIFY2(spy.boxes().at(1).text.contains(fragment), qPrintable(spy.boxes().at(1).text));
+        const QString text = spy.boxes().at(1).text;
+        QVERIFY2(text.contains(work->filePath(TAbout_Form::updaterFileName())), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("bulunamadı")), qPrintable(text));
+        verifyNothingStarted();
+    }
+
+    // The server is asked in the background: while it keeps silent the dialog goes on handling
+    // its events, and closing it (the close box, Escape) stops the request at once and frees it.
+    void theDialogAnswersWhileTheServerDoesNot_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void theDialogAnswersWhileTheServerDoesNot()
+    {
+        QFETCH(bool, escape);
+        makeProgramFolder({});
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        writeSettings(silent.serverPort());
+        openDialog();
+        int ticks = 0;
+        int ticksWhenClosed = -1;
+        bool checkingWhenClosed = false;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(50);
+        QTimer::singleShot(1500, form, [&] {
+            ticksWhenClosed = ticks;
+            checkingWhenClosed = form->isChecking() && !form->Button2->isEnabled();
+            if (escape)
+                QTest::keyClick(form, Qt::Key_Escape);
+            else
+                form->close();
+        });
+        MessageBoxSpy spy;
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(form->Button2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isNull(), 5000);
+        ticker.stop();
+        QVERIFY2(ticksWhenClosed >= 20, qPrintable(QString::number(ticksWhenClosed)));
+        QVERIFY(checkingWhenClosed);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(spy.boxes().isEmpty(), qPrintable(spy.texts().join(u'\n')));
         QVERIFY(!OrvaApp::isTerminated());
-        QVERIFY(form && form->isVisible());
-        QTest::qWait(300);
         QVERIFY(!QFile::exists(marker()));
     }
 
-    void recordedValueThatIsNoTextStopsTheCheck()
+    // The program ends for the update; what it holds only in memory is lost then. With photos
+    // or ticks in the table the operator is warned, with the counts, and "Hayır" keeps all.
+    void whatTheUpdateWouldLoseIsSaidFirst_data()
     {
-        makeProgramFolder({1, 10, 0, 0});
-        record(QByteArray("1.1.0.0"));
+        QTest::addColumn<int>("trainees");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<bool>("answerYes");
+        QTest::newRow("nothing imported") << 0 << 0 << 0 << false << true;
+        QTest::newRow("a class without photos or ticks") << 25 << 0 << 0 << false << true;
+        QTest::newRow("photos and ticks, kept") << 25 << 12 << 7 << true << false;
+        QTest::newRow("ticks only, given up") << 25 << 0 << 3 << true << true;
+    }
+    void whatTheUpdateWouldLoseIsSaidFirst()
+    {
+        QFETCH(int, trainees);
+        QFETCH(int, photos);
+        QFETCH(int, ticks);
+        QFETCH(bool, warned);
+        QFETCH(bool, answerYes);
+        makeProgramFolder({});
+        publish("1.2.0.0");
         openDialog();
+        form->unsavedWork = [&] { return TAbout_Form::UnsavedWork {trainees, photos, ticks}; };
         MessageBoxSpy spy;
+        spy.answerNext(QMessageBox::Yes); // "Yeni versiyon çıkmış..."
+        spy.answerNext(answerYes ? QMessageBox::Yes : QMessageBox::No);
         QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(spy.boxes().size(), 1);
-        QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
-        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("\"Version\" değeri metin değil")),
-                 qPrintable(spy.boxes().first().text));
-        // Stopped before the version line is rewritten, and the dialog stays.
-        QCOMPARE(form->Label2->text(), QStringLiteral("Version : 1.1.0.0"));
-        QVERIFY(form->isVisible());
-        QVERIFY(!OrvaApp::isTerminated());
+        QCOMPARE(spy.boxes().size(), warned ? 2 : 1);
+        if (warned) {
+            const MessageBoxSpy::Box box = spy.boxes().at(1);
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+            for (const QString &fragment :
+                 {QStringLiteral("%1 kursiyer").arg(trainees), QStringLiteral("%1 fotoğraf").arg(photos),
+                  QStringLiteral("%1 işaret").arg(ticks), QStringLiteral("kaybolacak")})
+                QVERIFY2(box.text.contains(fragment), qPrintable(box.text));
+        }
+        if (answerYes) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
+            QVERIFY(OrvaApp::isTerminated());
+        } else {
+            verifyNothingStarted();
+        }
+    }
+
+    // The main window tells the dialog what its table holds: rows, photos and ticks.
+    void theMainWindowSaysWhatItHolds()
+    {
+        TAna_Form main;
+        QBuffer jpeg;
+        QVERIFY(jpeg.open(QIODevice::WriteOnly));
+        QImage picture(15, 19, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(&jpeg, "JPEG"));
+        main.FDMemTable1->appendRow({{TraineeTable::SEC, true}, {TraineeTable::RESIM, jpeg.data()}});
+        main.FDMemTable1->appendRow({{TraineeTable::SEC, false}, {TraineeTable::RESIM, jpeg.data()}});
+        main.FDMemTable1->appendRow({{TraineeTable::SEC, true}});
+        main.FDMemTable1->appendRow({{TraineeTable::ISIM, QStringLiteral("AYŞE YILMAZ")}});
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TAbout_Form::UnsavedWork told;
+        bool asked = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<TAbout_Form *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || asked)
+                return;
+            asked = true;
+            if (dialog->unsavedWork)
+                told = dialog->unsavedWork();
+            QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        });
+        watcher.start(20);
+        QTest::mouseClick(main.JvBitBtn4, Qt::LeftButton);
+        watcher.stop();
+        QVERIFY(asked);
+        QCOMPARE(told.trainees, 4);
+        QCOMPARE(told.photos, 2);
+        QCOMPARE(told.ticks, 2);
     }
 
     void neYeniOpensTheReleaseNotesOfTheProgramFolder()
