@@ -13,6 +13,8 @@
 #include "JpegFile.h"
 #include "LayoutArtwork.h"
 #include "OrvaError.h"
+#include "ReleaseSignature.h"
+#include "ReleaseStatement.h"
 #include "StandardLayouts.h"
 #include "TemplateFile.h"
 #include "WorkbookParts.h"
@@ -20,6 +22,7 @@
 #include "ZipFixture.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -446,6 +449,25 @@ void workbooks(const QString &scratch)
     write(QStringLiteral("zip"), QStringLiteral("stored.zip"), fileBytes(stored));
 }
 
+// Release statements as orvaupgrade-sign writes them, signed with a key made for the seeds, and
+// one body alone, which the harness's strict reader takes whole.
+void releaseStatements()
+{
+    const ReleaseSignature::KeyPair key = ReleaseSignature::generate();
+    ReleaseStatement statement;
+    statement.product = QStringLiteral("OrvaKimlik");
+    statement.version = QStringLiteral("1.2.0.0");
+    statement.fileName = QStringLiteral("OrvaKimlik.Exe");
+    statement.size = 48213504;
+    statement.sha256 = QCryptographicHash::hash("OrvaKimlik 1.2.0.0", QCryptographicHash::Sha256);
+    write(QStringLiteral("release_statement"), QStringLiteral("signed.release"), statement.signedFile(key.secretKey));
+    write(QStringLiteral("release_statement"), QStringLiteral("body"), statement.body());
+    statement.version = QStringLiteral("1.10.0.65535");
+    statement.size = 1;
+    write(QStringLiteral("release_statement"), QStringLiteral("two-digit-parts.release"),
+          statement.signedFile(key.secretKey));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -463,6 +485,7 @@ int main(int argc, char **argv)
         pictures();
         columnMappings(scratch.path());
         settingsFiles();
+        releaseStatements();
         workbooks(scratch.path());
     } catch (const OrvaError &error) {
         std::fprintf(stderr, "orva_fuzz_seeds: %s\n", qPrintable(error.message()));
