@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -23,9 +24,14 @@
 #include <sys/socket.h>
 #endif
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -35,6 +41,16 @@ QString sqlErrorText(const QSqlError &error)
 {
     QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("bilinmeyen veritabanı hatası") : text;
+}
+
+// libpq's connection behind a QPSQL connection, or null for another driver.
+PGconn *postgresConnection(const QSqlDatabase &connection)
+{
+    // Qt names the type after the struct behind libpq's typedef.
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
 }
 
 // How much longer than the statement time-out a PostgreSQL server that still answers has to
@@ -50,11 +66,7 @@ class UnansweredStatementGuard
 public:
     UnansweredStatementGuard(const QSqlDatabase &connection, std::chrono::milliseconds limit)
     {
-        // Qt names the type after the struct behind libpq's typedef.
-        const QVariant handle = connection.driver()->handle();
-        if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-            return;
-        PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
+        PGconn *pg = postgresConnection(connection);
         const int socket = pg ? PQsocket(pg) : -1;
         if (socket < 0)
             return;
@@ -224,6 +236,8 @@ AccountDatabase::~AccountDatabase()
         database.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+    if (m_freeTdsConfiguration >= 0)
+        ::close(m_freeTdsConfiguration);
 }
 
 QString AccountDatabase::initialStatement()
@@ -262,7 +276,9 @@ QString AccountDatabase::tableDefinition(ConnectionSettings::Server server)
         id = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
         break;
     }
-    return QStringLiteral("CREATE TABLE KIMLIK_LISANS (ID %1, USER_NAME VARCHAR(20), PASS VARCHAR(256), "
+    // USER_NAME is unique: a login names one centre. The program never relies on it (a table
+    // made elsewhere may lack it), but a new table should not allow two centres one name.
+    return QStringLiteral("CREATE TABLE KIMLIK_LISANS (ID %1, USER_NAME VARCHAR(20) UNIQUE, PASS VARCHAR(256), "
                           "KURS_ADI VARCHAR(150), MESUL_MUDUR VARCHAR(40), ADRES VARCHAR(150), TELEFON VARCHAR(15), "
                           "IL_SAG_MUD1 VARCHAR(40), IL_SAG_MUD2 VARCHAR(40), IL_SAG_MUD3 VARCHAR(40), "
                           "MAIL_ADRESS VARCHAR(50))")
@@ -313,8 +329,97 @@ void AccountDatabase::open()
         throw OrvaError(
             failure(QStringLiteral("Veritabanına bağlanılamadı."),
                     QStringLiteral("Qt veritabanı sürücüsü %1 yüklenemedi.").arg(m_settings.qtDriverName())));
+    prepareEncryption();
     if (!database.open())
-        throw OrvaError(failure(QStringLiteral("Veritabanına bağlanılamadı."), sqlErrorText(database.lastError())));
+        throw OrvaError(failure(QStringLiteral("Veritabanına bağlanılamadı."), connectFailure(database.lastError())));
+    if (m_settings.verifiesServer() && m_settings.server == ConnectionSettings::Server::PostgreSql) {
+        // verify-full makes libpq refuse anything else; this is the driver's own word on it.
+        PGconn *pg = postgresConnection(database);
+        if (!pg || !PQsslInUse(pg)) {
+            database.close();
+            throw OrvaError(failure(QStringLiteral("Veritabanına bağlanılamadı."),
+                                    QStringLiteral("Bağlantı şifreli değil; kullanılmadı.")));
+        }
+    }
+}
+
+LinkSecurity AccountDatabase::linkSecurity() const
+{
+    if (!m_settings.isServer())
+        return LinkSecurity::Local;
+    if (!m_settings.verifiesServer())
+        return LinkSecurity::Unverified;
+    const QSqlDatabase database = connection();
+    if (database.isOpen() && m_settings.server == ConnectionSettings::Server::PostgreSql) {
+        PGconn *pg = postgresConnection(database);
+        return pg && PQsslInUse(pg) ? LinkSecurity::Verified : LinkSecurity::Unverified;
+    }
+    return LinkSecurity::Verified;
+}
+
+void AccountDatabase::prepareEncryption()
+{
+    const QString where = QStringLiteral("Veritabanına bağlanılamadı.");
+    if (m_settings.verifiesServer()) {
+        const QString caFile = m_settings.trustedCaFile();
+        QFile file(caFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw OrvaError(
+                failure(where,
+                        QStringLiteral("Sunucunun sertifikasını denetlemek için güvenilen sertifikalar dosyası \"%1\" "
+                                       "okunamıyor (%2). Database.ini'de \"CAFile\" ile başka bir dosya verilebilir; "
+                                       "sistemin dosyası ca-certificates paketiyle gelir.")
+                            .arg(QDir::toNativeSeparators(caFile), file.errorString())));
+    }
+    if (m_settings.server != ConnectionSettings::Server::SqlServer)
+        return;
+    // FreeTDS reads the certificate check from a configuration file named by FREETDSCONF when
+    // it connects; this one lives in memory for as long as the connection may reconnect.
+    if (m_freeTdsConfiguration < 0) {
+        const int fd = ::memfd_create("orva-freetds.conf", MFD_CLOEXEC);
+        const QByteArray text = m_settings.freeTdsConfiguration();
+        if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size()) {
+            const QString reason = QString::fromLocal8Bit(strerror(errno));
+            if (fd >= 0)
+                ::close(fd);
+            throw OrvaError(failure(where, QStringLiteral("FreeTDS ayarları hazırlanamadı: %1").arg(reason)));
+        }
+        m_freeTdsConfiguration = fd;
+    }
+    qputenv("FREETDSCONF", QByteArray("/proc/self/fd/") + QByteArray::number(m_freeTdsConfiguration));
+}
+
+QString AccountDatabase::connectFailure(const QSqlError &error) const
+{
+    const QString text = sqlErrorText(error);
+    if (!m_settings.verifiesServer())
+        return text;
+    const QString caFile = QDir::toNativeSeparators(m_settings.trustedCaFile());
+    QString why;
+    if (m_settings.server == ConnectionSettings::Server::PostgreSql) {
+        // libpq's own words (it has no Turkish catalogue on Debian); anything else is shown as it is.
+        if (text.contains(QLatin1String("does not support SSL")))
+            why = QStringLiteral("Sunucu şifreli bağlantı (TLS) sunmuyor. Şifre gönderilmeden bağlantı kesildi.");
+        else if (text.contains(QLatin1String("does not match host name"))
+                 || text.contains(QLatin1String("host name from server certificate")))
+            why = QStringLiteral("Sunucunun sertifikası \"%1\" adına verilmemiş; bağlanılan sunucu doğrulanamadı. "
+                                 "Şifre gönderilmeden bağlantı kesildi.")
+                      .arg(m_settings.host);
+        else if (text.contains(QLatin1String("certificate verify failed")))
+            why = QStringLiteral("Sunucunun sertifikası güvenilen sertifikalar dosyasındaki (%1) bir sertifika "
+                                 "yetkilisince imzalanmamış; sunucu doğrulanamadı. Şifre gönderilmeden bağlantı "
+                                 "kesildi.")
+                      .arg(caFile);
+    } else if (m_settings.server == ConnectionSettings::Server::SqlServer) {
+        // FreeTDS reports a refused encryption or certificate only as a failed connection.
+        why = QStringLiteral("Bağlantı yalnızca şifreli ve sunucunun sertifikası doğrulanarak kurulur: sunucu "
+                             "şifrelemeyi desteklemeli, sertifikası güvenilen sertifikalar dosyasındaki (%1) bir "
+                             "sertifika yetkilisince \"%2\" adına imzalanmış olmalı.")
+                  .arg(caFile, m_settings.host);
+    }
+    if (why.isEmpty())
+        return text;
+    return why + QStringLiteral(" (Database.ini: Encryption, CAFile)\n") + text;
 }
 
 void AccountDatabase::openWithInitialStatement()
@@ -386,39 +491,48 @@ StatementResult AccountDatabase::execute(const QString &statement, const QVarian
     StatementResult result;
     QSqlError error;
     bool unanswered = false;
-    {
-        // Every exchange with the server about this statement happens under the guard: the
-        // driver prepares on the server, may fetch rows one by one and deallocates at the end.
-        const UnansweredStatementGuard guard(connection(), statementLimit());
-        QSqlQuery query(connection());
-        query.setForwardOnly(true);
-        bool ok = query.prepare(statement);
-        if (ok) {
-            for (const QVariant &value : values) {
-                // An empty edit gives a null QString, which the drivers would send as NULL; the
-                // account stores empty text.
-                if (value.typeId() == QMetaType::QString && value.toString().isNull())
-                    query.addBindValue(QString(QLatin1String("")));
-                else
-                    query.addBindValue(value);
-            }
-            if (m_settings.server == ConnectionSettings::Server::SqlServer)
-                setOdbcQueryTimeout(query, m_settings.statementTimeoutSeconds);
-            ok = query.exec();
+    if (!run(statement, values, result, error, unanswered))
+        fail(what, error, unanswered);
+    return result;
+}
+
+bool AccountDatabase::run(const QString &statement, const QVariantList &values, StatementResult &result,
+                          QSqlError &error, bool &unanswered)
+{
+    // Every exchange with the server about this statement happens under the guard: the
+    // driver prepares on the server, may fetch rows one by one and deallocates at the end.
+    const UnansweredStatementGuard guard(connection(), statementLimit());
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    bool ok = query.prepare(statement);
+    if (ok) {
+        for (const QVariant &value : values) {
+            // An empty edit gives a null QString, which the drivers would send as NULL; the
+            // account stores empty text.
+            if (value.typeId() == QMetaType::QString && value.toString().isNull())
+                query.addBindValue(QString(QLatin1String("")));
+            else
+                query.addBindValue(value);
         }
-        if (ok) {
-            while (query.next())
-                result.rows.append(query.record());
-            result.rowsAffected = query.numRowsAffected();
-            ok = !query.lastError().isValid();
-        }
-        if (!ok)
-            error = query.lastError();
-        query.finish();
-        unanswered = guard.fired();
-        if (ok && !unanswered)
-            return result;
+        if (m_settings.server == ConnectionSettings::Server::SqlServer)
+            setOdbcQueryTimeout(query, m_settings.statementTimeoutSeconds);
+        ok = query.exec();
     }
+    if (ok) {
+        while (query.next())
+            result.rows.append(query.record());
+        result.rowsAffected = query.numRowsAffected();
+        ok = !query.lastError().isValid();
+    }
+    if (!ok)
+        error = query.lastError();
+    query.finish();
+    unanswered = guard.fired();
+    return ok && !unanswered;
+}
+
+void AccountDatabase::fail(const QString &what, const QSqlError &error, bool unanswered)
+{
     QString reason = sqlErrorText(error);
     if (unanswered || isTimeout(error, m_settings.server))
         reason = timeoutMessage() + QLatin1Char('\n') + reason;
@@ -506,16 +620,98 @@ void AccountDatabase::reopenAccount()
     ADOQuery1->open();
 }
 
-int AccountDatabase::updateAccount(const AccountChanges &changes)
+void AccountDatabase::updateAccount(const AccountChanges &changes)
 {
-    QString statement =
-        QStringLiteral("update KIMLIK_LISANS set ADRES=?, TELEFON=?, IL_SAG_MUD1=?, IL_SAG_MUD2=?, IL_SAG_MUD3=?");
+    const QString what = QStringLiteral("Kullanıcı ayarları kaydedilemedi.");
+    bool numbered = false;
+    const qlonglong id = changes.id.toLongLong(&numbered);
+    if (!numbered)
+        throw OrvaError(failure(what,
+                                QStringLiteral("Hesap bilgileri yüklenmemiş (\"%1\" kullanıcı adlı hesap "
+                                               "bulunamadı); hiçbir değişiklik yapılmadı.")
+                                    .arg(changes.userName)));
+    // Keyed by the row's ID and the hash it was loaded with, never by the user name: another
+    // centre's row of the same user name stays as it is, and so does a row whose password was
+    // changed elsewhere since it was loaded.
+    QString statement = QStringLiteral(
+        "UPDATE KIMLIK_LISANS SET ADRES = ?, TELEFON = ?, IL_SAG_MUD1 = ?, IL_SAG_MUD2 = ?, IL_SAG_MUD3 = ?");
     QVariantList values = {changes.address, changes.telephone, changes.director1, changes.director2, changes.director3};
     if (changes.passwordHash) {
-        statement += QStringLiteral(", PASS=?");
+        statement += QStringLiteral(", PASS = ?");
         values.append(*changes.passwordHash);
     }
-    statement += QStringLiteral(" WHERE USER_NAME=?");
-    values.append(changes.userName);
-    return execute(statement, values, QStringLiteral("Kullanıcı ayarları kaydedilemedi.")).rowsAffected;
+    statement += QStringLiteral(" WHERE ID = ? AND PASS = ?");
+    values.append(id);
+    values.append(changes.loadedPasswordHash);
+
+    open();
+    QSqlError error;
+    bool unanswered = false;
+    bool begun = false;
+    {
+        const UnansweredStatementGuard guard(connection(), statementLimit());
+        QSqlDatabase database = connection();
+        begun = database.transaction();
+        error = database.lastError();
+        unanswered = guard.fired();
+    }
+    if (!begun || unanswered) {
+        rollback();
+        fail(what, error, unanswered);
+    }
+    StatementResult result;
+    if (!run(statement, values, result, error, unanswered)) {
+        rollback();
+        fail(what, error, unanswered);
+    }
+    if (result.rowsAffected != 1) {
+        rollback();
+        const QString reason = result.rowsAffected == 0
+            ? QStringLiteral("Hesabın satırı (\"%1\", kimlik %2) yüklendiği şifreyle veritabanında bulunamadı; şifre "
+                             "başka bir yerden değiştirilmiş ya da satır silinmiş olabilir; hiçbir değişiklik "
+                             "yapılmadı.")
+                  .arg(changes.userName)
+                  .arg(id)
+            : QStringLiteral("Kayıt \"%1\" hesabının tek satırı yerine %2 satırı değiştirecekti; geri alındı, hiçbir "
+                             "değişiklik yapılmadı.")
+                  .arg(changes.userName)
+                  .arg(result.rowsAffected);
+        throw OrvaError(failure(what, reason));
+    }
+    bool committed = false;
+    {
+        const UnansweredStatementGuard guard(connection(), statementLimit());
+        QSqlDatabase database = connection();
+        committed = database.commit();
+        error = database.lastError();
+        unanswered = guard.fired();
+    }
+    if (!committed || unanswered) {
+        rollback();
+        fail(what, error, unanswered);
+    }
+}
+
+void AccountDatabase::rollback()
+{
+    QSqlDatabase database = connection();
+    if (!database.isOpen())
+        return;
+    const UnansweredStatementGuard guard(database, statementLimit());
+    // A connection that is gone has nothing to roll back; closeIfConnectionLost() tells.
+    database.rollback();
+}
+
+AccountChanges AccountChanges::forRow(const AccountRow &row)
+{
+    AccountChanges changes;
+    changes.id = row.value(QStringLiteral("ID"));
+    changes.loadedPasswordHash = row.value(QStringLiteral("PASS"));
+    changes.userName = row.value(QStringLiteral("USER_NAME"));
+    changes.address = row.value(QStringLiteral("ADRES"));
+    changes.telephone = row.value(QStringLiteral("TELEFON"));
+    changes.director1 = row.value(QStringLiteral("IL_SAG_MUD1"));
+    changes.director2 = row.value(QStringLiteral("IL_SAG_MUD2"));
+    changes.director3 = row.value(QStringLiteral("IL_SAG_MUD3"));
+    return changes;
 }

@@ -71,17 +71,31 @@ struct StatementResult
     int rowsAffected = -1;
 };
 
-// What the account settings tab stores: the editable columns of the row with USER_NAME
-// userName, and a new password hash when the operator gave a new password.
+// What the account settings tab stores: the editable columns of the centre's row, and a new
+// password hash when the operator gave a new password. The row is the one with ID id whose PASS
+// is still loadedPasswordHash, the hash it was loaded with: a user name alone may stand on more
+// than one centre's row of a table without a unique constraint.
 struct AccountChanges
 {
-    QString userName;
+    // The row's identity and editable fields as ROW holds them.
+    static AccountChanges forRow(const AccountRow &row);
+
+    QString id;
+    QString loadedPasswordHash;
+    QString userName; // for messages only
     QString address;
     QString telephone;
     QString director1;
     QString director2;
     QString director3;
     std::optional<QString> passwordHash;
+};
+
+// What protects the link to the account database.
+enum class LinkSecurity {
+    Local, // the SQLite file on this machine: no network link
+    Verified, // encrypted, the server's certificate checked against the trusted ones and the host
+    Unverified, // a server link that is not encrypted or whose certificate is not checked
 };
 
 // The account database: the one connection ADOConnection1 of the process, the account query
@@ -116,6 +130,9 @@ public:
     // first when its file does not exist. Throws OrvaError saying which database and why.
     void open();
     bool isOpen() const;
+    // What protects the link: for a server whose link is verified, the connection is made that
+    // way or not at all, so before it is open this says what it will be.
+    LinkSecurity linkSecurity() const;
     // The start of the process: the connection, then the account query with the initial
     // statement.
     void openWithInitialStatement();
@@ -134,9 +151,10 @@ public:
     static QString wrongCredentialsMessage(); // "Kullanıcı Adı, Şifre Hatalı!"
     // Reopening the account: the account query closed and run again with its statement.
     void reopenAccount();
-    // The account update statement, with the password when CHANGES has a hash. Returns the
-    // number of rows it changed.
-    int updateAccount(const AccountChanges &changes);
+    // The account update statement, with the password when CHANGES has a new hash, in a
+    // transaction that is committed only when it changed exactly one row. Throws OrvaError
+    // saying that nothing was changed otherwise, and when the statement or the commit fails.
+    void updateAccount(const AccountChanges &changes);
 
     // Runs STATEMENT with VALUES bound in order, within the statement time-out of the
     // connection file. On failure throws OrvaError starting with WHAT, saying so when the time
@@ -149,11 +167,22 @@ public:
 
 private:
     void createEmbeddedDatabase();
+    void prepareEncryption();
+    QString connectFailure(const QSqlError &error) const;
     QString failure(const QString &what, const QString &reason) const;
+    // Runs STATEMENT under the statement time-out; false with ERROR set when it failed, and
+    // UNANSWERED when the server did not answer in time.
+    bool run(const QString &statement, const QVariantList &values, StatementResult &result, QSqlError &error,
+             bool &unanswered);
+    // The error of a failed statement, after the connection was closed if it was lost.
+    [[noreturn]] void fail(const QString &what, const QSqlError &error, bool unanswered);
+    void rollback();
     void closeIfConnectionLost();
     std::chrono::milliseconds statementLimit() const;
     QString timeoutMessage() const;
 
     ConnectionSettings m_settings;
     QString m_connectionName;
+    // SQL Server: the FreeTDS configuration of this connection, a file in memory only.
+    int m_freeTdsConfiguration = -1;
 };

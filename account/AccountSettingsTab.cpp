@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString maskedStyle = QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
@@ -96,6 +98,7 @@ AccountSettingsTab::AccountSettingsTab(AccountDatabase *database, QWidget *paren
     setTabOrder(Edit1, Edit2);
 
     const AccountRow row = m_database ? m_database->DataSource2->row() : AccountRow();
+    m_loadedRow = AccountChanges::forRow(row);
     const QList<QPair<QLineEdit *, const char *>> fields = {{cxTextEdit1, "KURS_ADI"},    {cxTextEdit2, "MESUL_MUDUR"},
                                                             {cxTextEdit3, "ADRES"},       {cxTextEdit4, "TELEFON"},
                                                             {cxTextEdit5, "IL_SAG_MUD1"}, {cxTextEdit6, "IL_SAG_MUD2"},
@@ -138,9 +141,16 @@ void AccountSettingsTab::Button1Click()
             m_database->ADOQuery1->open();
             return;
         }
+        // The hash takes every character outside ASCII as "?": such a password would open the
+        // account with any other letters in those places.
+        const bool ascii = std::all_of(password.begin(), password.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            MessageBoxes::information(this, nonAsciiPasswordMessage());
+            m_database->ADOQuery1->open();
+            return;
+        }
     }
-    AccountChanges changes;
-    changes.userName = cxTextEdit8->text();
+    AccountChanges changes = m_loadedRow;
     changes.address = cxTextEdit3->text();
     changes.telephone = cxTextEdit4->text();
     changes.director1 = cxTextEdit5->text();
@@ -149,16 +159,22 @@ void AccountSettingsTab::Button1Click()
     if (!password.isEmpty())
         changes.passwordHash = PasswordHash(password);
 
-    if (m_database->updateAccount(changes) == 0) {
-        // Nothing was stored; saying it was would leave the centre printing old data.
-        throw OrvaError(QStringLiteral("Kullanıcı ayarları kaydedilemedi: veritabanında \"%1\" kullanıcı adlı hesap "
-                                       "bulunamadı, hiçbir değişiklik yapılmadı.")
-                            .arg(changes.userName));
-    }
+    // Throws, saying nothing was stored, unless exactly this centre's row was changed and
+    // committed: "saved" would otherwise leave the centre printing old data.
+    m_database->updateAccount(changes);
+    if (changes.passwordHash)
+        m_loadedRow.loadedPasswordHash = *changes.passwordHash;
     MessageBoxes::information(this, QStringLiteral("Kullanıcı Ayarları Kayıt Edildi!"));
     if (changes.passwordHash)
         m_database->loadAccount(changes.userName, *changes.passwordHash);
     else
         m_database->reopenAccount();
     m_database->ADOQuery1->open();
+}
+
+QString AccountSettingsTab::nonAsciiPasswordMessage()
+{
+    return QStringLiteral("Şifre kaydedilmedi: şifrede yalnızca İngilizce harfler, rakamlar ve işaretler "
+                          "kullanılabilir.\nŞ, Ğ, Ü, Ç, Ö, İ, ı gibi harfler şifrede \"?\" olarak saklanır; "
+                          "\"şğüçöı\" ile \"??????\" aynı şifre sayılırdı.");
 }

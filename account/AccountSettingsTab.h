@@ -1,8 +1,9 @@
 #pragma once
 
+#include "AccountDatabase.h"
+
 #include <QWidget>
 
-class AccountDatabase;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,8 +35,11 @@ public:
     QPushButton *const Button1; // Kaydet
     QPushButton *const Button2; // Kapat
 
-    // Kaydet: stores the editable fields, with a new password when both password edits agree.
+    // Kaydet: stores the editable fields, with a new password when both password edits agree
+    // and it is ASCII, on the row the tab was loaded from.
     void Button1Click();
+    // Why a new password with a letter outside ASCII is refused.
+    static QString nonAsciiPasswordMessage();
     // The eye: toggles whether the new password is shown.
     void Image3Click();
 
@@ -44,4 +48,7 @@ protected:
 
 private:
     AccountDatabase *m_database;
+    // The row's identity and the hash it was loaded with (then the hash last saved), which key
+    // the update.
+    AccountChanges m_loadedRow;
 };

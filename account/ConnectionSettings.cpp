@@ -35,6 +35,15 @@ QString odbcValue(const QString &value)
     return u'{' + escaped + u'}';
 }
 
+// A value inside libpq's connection string, quoted: a path may hold blanks.
+QString conninfoValue(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    escaped.replace(QStringLiteral("'"), QStringLiteral("\\'"));
+    return u'\'' + escaped + u'\'';
+}
+
 struct Entry
 {
     QString value;
@@ -69,6 +78,21 @@ int ConnectionSettings::defaultPort(Server server)
         break;
     }
     return 0;
+}
+
+QString ConnectionSettings::systemCaFile()
+{
+    return QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+}
+
+bool ConnectionSettings::verifiesServer() const
+{
+    return isServer() && (encryption == QLatin1String("require") || encryption == QLatin1String("strict"));
+}
+
+QString ConnectionSettings::trustedCaFile() const
+{
+    return caFile.isEmpty() ? systemCaFile() : caFile;
 }
 
 ConnectionSettings ConnectionSettings::forProgramFolder(const QString &programFolder)
@@ -112,10 +136,11 @@ ConnectionSettings ConnectionSettings::parse(const QByteArray &input, const QStr
         throw OrvaError(fileError(path, 0, QStringLiteral("UTF-8 metin değil.")));
 
     static const QStringList knownKeys = {
-        QStringLiteral("Server"),     QStringLiteral("Host"),           QStringLiteral("Port"),
-        QStringLiteral("Database"),   QStringLiteral("User"),           QStringLiteral("Password"),
-        QStringLiteral("Encryption"), QStringLiteral("Driver"),         QStringLiteral("TdsVersion"),
-        QStringLiteral("File"),       QStringLiteral("ConnectTimeout"), QStringLiteral("StatementTimeout")};
+        QStringLiteral("Server"),          QStringLiteral("Host"),   QStringLiteral("Port"),
+        QStringLiteral("Database"),        QStringLiteral("User"),   QStringLiteral("Password"),
+        QStringLiteral("Encryption"),      QStringLiteral("CAFile"), QStringLiteral("Driver"),
+        QStringLiteral("TdsVersion"),      QStringLiteral("File"),   QStringLiteral("ConnectTimeout"),
+        QStringLiteral("StatementTimeout")};
     QHash<QString, Entry> entries; // by lower-case key
     bool inSection = false;
     bool sawSection = false;
@@ -211,18 +236,38 @@ ConnectionSettings ConnectionSettings::parse(const QByteArray &input, const QStr
     settings.user = required("User");
     settings.password = value("Password");
     settings.port = has("Port") ? number("Port", 1, 65535) : defaultPort(settings.server);
-    if (settings.server == Server::SqlServer) {
-        if (has("Encryption")) {
-            const QString encryption = value("Encryption").toLower();
-            static const QStringList allowed = {QStringLiteral("off"), QStringLiteral("request"),
-                                                QStringLiteral("require"), QStringLiteral("strict")};
-            if (!allowed.contains(encryption))
-                throw OrvaError(
-                    fileError(path, lineOf("Encryption"),
-                              QStringLiteral("\"Encryption\" off, request, require ya da strict olmalı, \"%1\" değil.")
-                                  .arg(value("Encryption"))));
-            settings.encryption = encryption;
+    if (has("Encryption")) {
+        const QString encryption = value("Encryption").toLower();
+        static const QStringList allowed = {QStringLiteral("off"), QStringLiteral("request"), QStringLiteral("require"),
+                                            QStringLiteral("strict")};
+        if (!allowed.contains(encryption))
+            throw OrvaError(
+                fileError(path, lineOf("Encryption"),
+                          QStringLiteral("\"Encryption\" require, strict, request ya da off olmalı, \"%1\" değil.")
+                              .arg(value("Encryption"))));
+        settings.encryption = encryption;
+    }
+    if (has("CAFile")) {
+        const QString name = required("CAFile");
+        const auto wrongCaFile = [&](const QString &why) {
+            return OrvaError(fileError(path, lineOf("CAFile"), QStringLiteral("\"CAFile\" %1").arg(why)));
+        };
+        if (!settings.verifiesServer())
+            throw wrongCaFile(QStringLiteral("yalnızca Encryption=require ya da strict ile kullanılır; Encryption=%1 "
+                                             "iken sunucunun sertifikası denetlenmez.")
+                                  .arg(settings.encryption));
+        // The drivers take the path inside their own option syntax, where these end a value.
+        for (const QChar c : name) {
+            if (c == u';' || c == u'#' || c.unicode() < 0x20)
+                throw wrongCaFile(QStringLiteral("yolunda \";\", \"#\" ya da denetim karakteri olamaz: %1").arg(name));
         }
+        if (name.contains(QLatin1String("  ")))
+            throw wrongCaFile(QStringLiteral("yolunda yan yana iki boşluk olamaz: %1").arg(name));
+        settings.caFile = QDir::cleanPath(QDir(programFolder).absoluteFilePath(name));
+        if (!QFileInfo(settings.caFile).isFile())
+            throw wrongCaFile(QStringLiteral("dosyası bulunamadı: %1").arg(QDir::toNativeSeparators(settings.caFile)));
+    }
+    if (settings.server == Server::SqlServer) {
         if (has("Driver"))
             settings.odbcDriver = required("Driver");
         if (has("TdsVersion"))
@@ -246,17 +291,18 @@ QString ConnectionSettings::qtDriverName() const
 
 QString ConnectionSettings::odbcConnectionString() const
 {
-    // FreeTDS reads the host, port, protocol and encryption from the string itself, so no
-    // freetds.conf or DSN entry is needed on the workstation.
+    // FreeTDS reads the port, protocol and encryption from the string itself, and the host
+    // with the certificate check from the section SERVERNAME names in freeTdsConfiguration(),
+    // so no freetds.conf or DSN entry is needed on the workstation.
     const QStringList parts = {
         QStringLiteral("DRIVER={%1}").arg(odbcDriver),
-        QStringLiteral("SERVER=") + odbcValue(host),
+        QStringLiteral("SERVERNAME=") + freeTdsSection(),
         QStringLiteral("PORT=%1").arg(port),
         QStringLiteral("DATABASE=") + odbcValue(database),
         QStringLiteral("UID=") + odbcValue(user),
         QStringLiteral("PWD=") + odbcValue(password),
         QStringLiteral("TDS_Version=") + odbcValue(tdsVersion),
-        QStringLiteral("Encryption=") + encryption,
+        QStringLiteral("Encryption=") + (verifiesServer() ? QStringLiteral("require") : encryption),
         QStringLiteral("ClientCharset=UTF-8"),
     };
     return parts.join(u';') + u';';
@@ -267,18 +313,45 @@ QString ConnectionSettings::connectOptions() const
     switch (server) {
     case Server::SqlServer:
         return QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(connectTimeoutSeconds);
-    case Server::PostgreSql:
+    case Server::PostgreSql: {
         // The server stops a statement that runs past the time-out (a lock held elsewhere, a
         // server under load) and says so; AccountDatabase also watches from this side, for a
         // server that no longer answers at all.
-        return QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
-            .arg(connectTimeoutSeconds)
-            .arg(qint64(statementTimeoutSeconds) * 1000);
+        QString options = QStringLiteral("connect_timeout=%1;options='-c statement_timeout=%2'")
+                              .arg(connectTimeoutSeconds)
+                              .arg(qint64(statementTimeoutSeconds) * 1000);
+        // verify-full: TLS, the certificate chained to the trusted file and issued for the
+        // host, before the password is sent. libpq 15 knows no "system" here, so the system's
+        // certificates go in as their file. GSSAPI encryption is left out so that a verified
+        // TLS link is the only way in.
+        options += QStringLiteral(";gssencmode=disable");
+        if (verifiesServer())
+            options += QStringLiteral(";sslmode=verify-full;sslrootcert=") + conninfoValue(trustedCaFile());
+        else if (encryption == QLatin1String("request"))
+            options += QStringLiteral(";sslmode=prefer");
+        else
+            options += QStringLiteral(";sslmode=disable");
+        return options;
+    }
     case Server::Sqlite:
         break;
     }
     // Another program holding the file makes a statement wait for the time-out, not fail at once.
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qint64(statementTimeoutSeconds) * 1000);
+}
+
+QString ConnectionSettings::freeTdsSection()
+{
+    return QStringLiteral("OrvaKimlik");
+}
+
+QByteArray ConnectionSettings::freeTdsConfiguration() const
+{
+    QByteArray text = '[' + freeTdsSection().toUtf8() + "]\n\thost = " + host.toUtf8()
+        + "\n\tencryption = " + (verifiesServer() ? QByteArray("require") : encryption.toUtf8()) + '\n';
+    if (verifiesServer())
+        text += "\tca file = " + trustedCaFile().toUtf8() + "\n\tcheck certificate hostname = yes\n";
+    return text;
 }
 
 QString ConnectionSettings::description() const

@@ -98,9 +98,7 @@ TPassword_Form::TPassword_Form(AccountDatabase &database, QWidget *mainWindow, Q
     JvImage1->setObjectName(QStringLiteral("JvImage1"));
     JvImage1->setGeometry(168, 76, 22, 23);
     JvImage1->setScaledContents(true);
-    JvImage1->setPixmap(SvgPictures::pixmap(QStringLiteral(":/account/images/padlock_ssl.svg"), QSize(22, 23)));
-    // Right-aligned with its right edge at 302.
-    JvLabel4->move(302 - JvLabel4->width(), 82);
+    showLinkSecurity();
 
     setTabOrder(JvEdit1, JvEdit2);
     setTabOrder(JvEdit2, JvBitBtn1);
@@ -123,6 +121,37 @@ TPassword_Form::~TPassword_Form()
     qApp->removeEventFilter(this);
     if (Password_Form == this)
         Password_Form = nullptr;
+}
+
+void TPassword_Form::showLinkSecurity()
+{
+    const LinkSecurity security = m_database.linkSecurity();
+    const bool verified = security == LinkSecurity::Verified;
+    JvImage1->setVisible(security != LinkSecurity::Local);
+    JvLabel4->setVisible(security != LinkSecurity::Local);
+    JvImage1->setPixmap(SvgPictures::pixmap(verified ? QStringLiteral(":/account/images/padlock_ssl.svg")
+                                                     : QStringLiteral(":/account/images/padlock_open.svg"),
+                                            QSize(22, 23)));
+    JvLabel4->setText(verified ? QStringLiteral("SSL Güvenli Bağlantı") : QStringLiteral("Güvensiz Bağlantı"));
+    JvLabel4->setStyleSheet(verified ? QString() : QStringLiteral("QLabel { color: rgb(176, 0, 0); }"));
+    const QString why = verified
+        ? QString()
+        : QStringLiteral("Veritabanı bağlantısı şifrelenmiyor ya da sunucunun sertifikası denetlenmiyor "
+                         "(Database.ini: Encryption=%1): şifreler ağda okunabilir. Bu yalnızca aynı "
+                         "bilgisayardaki ya da kapalı bir ağdaki sunucu için uygundur.")
+              .arg(m_database.settings().encryption);
+    JvImage1->setToolTip(why);
+    JvLabel4->setToolTip(why);
+    // Right-aligned with its right edge at 302.
+    JvLabel4->adjustSize();
+    JvLabel4->move(302 - JvLabel4->width(), 82);
+}
+
+void TPassword_Form::showEvent(QShowEvent *event)
+{
+    // The start opens the connection before the dialog shows; what it shows is that link.
+    showLinkSecurity();
+    QDialog::showEvent(event);
 }
 
 void TPassword_Form::JvBitBtn1Click()

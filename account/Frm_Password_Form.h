@@ -28,8 +28,10 @@ public:
     QLabel *const JvLabel3; // "Parola"
     QLineEdit *const JvEdit1; // user name
     QLineEdit *const JvEdit2; // password
-    QLabel *const JvImage1; // padlock
-    QLabel *const JvLabel4; // "SSL Güvenli Bağlantı"
+    // The padlock and "SSL Güvenli Bağlantı" for a verified server link, an open lock and a
+    // warning for one that is not, neither for the SQLite file.
+    QLabel *const JvImage1;
+    QLabel *const JvLabel4;
     QPushButton *const JvBitBtn1; // Giriş
     QPushButton *const JvBitBtn2; // Kapat
 
@@ -45,8 +47,12 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The padlock and its label for the connection in use.
+    void showLinkSecurity();
+
     AccountDatabase &m_database;
     QWidget *m_mainWindow;
     bool m_closing = false;

@@ -287,6 +287,11 @@ void settingsFiles()
           "password=\r\n# comment\r\n");
     write(QStringLiteral("database_ini"), QStringLiteral("sqlite.ini"),
           "[Other]\nServer=x\n[Database]\nServer=SQLite\nFile=accounts/kimlik.sqlite\n");
+    write(QStringLiteral("database_ini"), QStringLiteral("postgresql-tls.ini"),
+          "[Database]\nServer=PostgreSQL\nHost=db.example.com\nDatabase=orva\nUser=orva\nPassword=p\n"
+          "Encryption=require\nCAFile=ca.pem\n");
+    write(QStringLiteral("database_ini"), QStringLiteral("sqlserver-off.ini"),
+          "[Database]\nServer=SQLServer\nHost=127.0.0.1\nDatabase=ORVA\nUser=u\nEncryption=off\n");
 
     write(QStringLiteral("upgrade_ini"), QStringLiteral("readme.ini"),
           "[Web]\nAddress=http://www.example.com\n[FTP]\nHost=ftp.example.com\nPort=21\nFolder=/httpdocs\n"

@@ -14,8 +14,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev
   # the account database: PostgreSQL and SQL Server (ODBC through FreeTDS) drivers; the
-  # PostgreSQL server the account tests start on loopback
-  libqt6sql6-psql libqt6sql6-odbc unixodbc tdsodbc postgresql
+  # PostgreSQL server the account tests start on loopback (with a certificate made by openssl);
+  # the system's certificate authorities, which a server link is verified against by default
+  libqt6sql6-psql libqt6sql6-odbc unixodbc tdsodbc postgresql ca-certificates
   # below the drivers, for the statement time-outs: libpq's socket, the ODBC statement handle
   libpq-dev unixodbc-dev
   # the column mapping file's INI reader and writer; the workbook readers

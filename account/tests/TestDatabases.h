@@ -10,8 +10,9 @@
 
 // Real account databases for tests: a fresh SQLite file, or a fresh database on the
 // PostgreSQL server whose address tools/run-tests.sh passes in ORVA_TEST_PGHOST, ORVA_TEST_PGPORT,
-// ORVA_TEST_PGUSER and ORVA_TEST_PGPASSWORD. Each instance has a database of its own, with
-// the account table and no row, and drops it when it goes.
+// ORVA_TEST_PGUSER and ORVA_TEST_PGPASSWORD; the program reaches it over TLS verified against
+// ORVA_TEST_PGCAFILE. Each instance has a database of its own, with the account table and no
+// row, and drops it when it goes.
 class TestDatabase
 {
 public:
@@ -29,6 +30,9 @@ public:
     // A connection of the test's own, beside the program's.
     QSqlDatabase admin() const;
 
+    // The account table as servers made before USER_NAME was unique have it: two centres may
+    // share a user name. With IDISKEY false, ID is a plain integer that rows may share too.
+    void recreateTableAsOlderServersHaveIt(bool idIsKey = true);
     void addAccount(const QString &userName, const QString &password, const QString &centre, const QString &manager,
                     const QString &address = {});
     // Runs SQL on the test's own connection; fails the test loudly when it fails.

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -279,7 +280,7 @@ private Q_SLOTS:
     {
         QFETCH(TestDatabase::Kind, kind);
         ORVA_SET_UP(kind);
-        const QString password = QStringLiteral(" Yeni'Şifre ");
+        const QString password = QStringLiteral(" Yeni'Sifre ");
         edit(tab()->Edit1, password);
         edit(tab()->Edit2, password);
         MessageBoxSpy spy;
@@ -326,6 +327,106 @@ private Q_SLOTS:
         QVERIFY2(spy.texts().first().contains(QStringLiteral("kaydedilemedi")), qPrintable(spy.texts().first()));
         QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("ADRES")), QStringLiteral("Eski Adres"));
         QCOMPARE(tab()->cxTextEdit3->text(), QStringLiteral("Yeni Adres"));
+    }
+
+    // The hash takes every character outside ASCII as "?", so such a password is refused before
+    // anything is sent; every ASCII character is taken as it is.
+    void onlyAsciiPasswordsAreStored_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("Turkish letters") << QStringLiteral("şğüçöı") << false;
+        QTest::newRow("one dotted capital I among ASCII") << QStringLiteral("Parola_İ1") << false;
+        QTest::newRow("an accented Latin letter") << QStringLiteral("café") << false;
+        QTest::newRow("a character beyond 16 bits") << QStringLiteral("sifre\U0001F511") << false;
+        QTest::newRow("a no-break space") << QStringLiteral("a\u00A0b") << false;
+        QTest::newRow("every printable ASCII sign")
+            << QStringLiteral(" !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~") << true;
+    }
+    void onlyAsciiPasswordsAreStored()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, stored);
+        ORVA_SET_UP(TestDatabase::Kind::Sqlite);
+        edit(tab()->cxTextEdit3, QStringLiteral("Yeni Adres"));
+        edit(tab()->Edit1, password);
+        edit(tab()->Edit2, password);
+        MessageBoxSpy spy;
+        QTest::mouseClick(tab()->Button1, Qt::LeftButton);
+        if (stored) {
+            QCOMPARE(spy.texts(), QStringList(saved));
+            QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("PASS")), PasswordHash(password));
+            return;
+        }
+        QCOMPARE(spy.texts(), QStringList(AccountSettingsTab::nonAsciiPasswordMessage()));
+        QVERIFY(spy.texts().first().contains(QStringLiteral("şğüçöı")));
+        QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("PASS")), PasswordHash(QStringLiteral("eski")));
+        QCOMPARE(m_db->column(QStringLiteral("O'Brien"), QStringLiteral("ADRES")), QStringLiteral("Eski Adres"));
+        QCOMPARE(tab()->Edit1->text(), password);
+        QCOMPARE(tab()->cxTextEdit3->text(), QStringLiteral("Yeni Adres"));
+    }
+
+    // Two centres of one user name on a table without a unique constraint: the tab saves the
+    // row it was loaded from; and when that row's password was changed elsewhere since, it
+    // stores nothing and says so instead of "saved".
+    void theTabSavesTheRowItWasLoadedFrom_data()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        QTest::addColumn<bool>("changedElsewhere");
+        for (const auto kind : {TestDatabase::Kind::Sqlite, TestDatabase::Kind::PostgreSql}) {
+            const char *k = kind == TestDatabase::Kind::Sqlite ? "sqlite" : "postgresql";
+            QTest::addRow("%s: another centre of the user name", k) << kind << false;
+            QTest::addRow("%s: the password changed elsewhere", k) << kind << true;
+        }
+    }
+    void theTabSavesTheRowItWasLoadedFrom()
+    {
+        QFETCH(TestDatabase::Kind, kind);
+        QFETCH(bool, changedElsewhere);
+        m_db = TestDatabase::create(kind);
+        if (!m_db) {
+            if (TestDatabase::serverRequired())
+                QFAIL(qPrintable(TestDatabase::skipReason()));
+            QSKIP(qPrintable(TestDatabase::skipReason()));
+        }
+        m_db->recreateTableAsOlderServersHaveIt();
+        m_db->addAccount(QStringLiteral("ortak"), QStringLiteral("birinci"), QStringLiteral("BİRİNCİ"),
+                         QStringLiteral("A"), QStringLiteral("Birinci Adres"));
+        m_db->addAccount(QStringLiteral("ortak"), QStringLiteral("ikinci"), QStringLiteral("İKİNCİ"),
+                         QStringLiteral("B"), QStringLiteral("İkinci Adres"));
+        m_account = std::make_unique<AccountDatabase>(m_db->settings());
+        m_account->openWithInitialStatement();
+        m_account->loadAccount(QStringLiteral("ortak"), PasswordHash(QStringLiteral("ikinci")));
+        openDialog();
+        QCOMPARE(tab()->cxTextEdit1->text(), QStringLiteral("İKİNCİ"));
+        if (changedElsewhere)
+            m_db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET PASS = ? WHERE KURS_ADI = ?"),
+                       {PasswordHash(QStringLiteral("başka")), QStringLiteral("İKİNCİ")});
+        edit(tab()->cxTextEdit3, QStringLiteral("Yeni Adres"));
+        edit(tab()->Edit1, QStringLiteral("yeni"));
+        edit(tab()->Edit2, QStringLiteral("yeni"));
+        MessageBoxSpy spy;
+        QTest::mouseClick(tab()->Button1, Qt::LeftButton);
+
+        QSqlQuery rows(m_db->admin());
+        QVERIFY(rows.exec(QStringLiteral("SELECT KURS_ADI, ADRES, PASS FROM KIMLIK_LISANS ORDER BY KURS_ADI")));
+        QStringList table;
+        while (rows.next())
+            table << rows.value(0).toString() + u'|' + rows.value(1).toString() + u'|' + rows.value(2).toString();
+        const QString first = QStringLiteral("BİRİNCİ|Birinci Adres|") + PasswordHash(QStringLiteral("birinci"));
+        if (changedElsewhere) {
+            QCOMPARE(spy.boxes().size(), 1);
+            QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
+            QVERIFY2(spy.texts().first().contains(QStringLiteral("hiçbir değişiklik yapılmadı")),
+                     qPrintable(spy.texts().first()));
+            QCOMPARE(
+                table,
+                QStringList({first, QStringLiteral("İKİNCİ|İkinci Adres|") + PasswordHash(QStringLiteral("başka"))}));
+        } else {
+            QCOMPARE(spy.texts(), QStringList(saved));
+            QCOMPARE(table,
+                     QStringList({first, QStringLiteral("İKİNCİ|Yeni Adres|") + PasswordHash(QStringLiteral("yeni"))}));
+        }
     }
 
     void aServerThatWentAwayAfterTheLoginLosesNothing()

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,75 @@ QString errorOf(const std::function<void()> &action)
         return e.message();
     }
     return {};
+}
+
+QString env(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// A stand-in server of the tests' own, a script for /usr/bin/python3 in account/tests: the port
+// it listens on, and the lines it printed.
+class StandIn
+{
+public:
+    explicit StandIn(const QString &script, const QStringList &arguments = {})
+    {
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList {QStringLiteral(ORVA_SOURCE_DIR "/account/tests/") + script} + arguments);
+        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(15000))
+            return;
+        const QByteArray line = m_process.readLine();
+        if (line.startsWith("PORT "))
+            m_port = quint16(line.mid(5).trimmed().toInt());
+    }
+    ~StandIn()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    StandIn(const StandIn &) = delete;
+    StandIn &operator=(const StandIn &) = delete;
+
+    quint16 port() const { return m_port; }
+
+    // Whether LINE was printed, waiting up to TIMEOUT milliseconds for it.
+    bool printed(const QByteArray &line, int timeout = 0)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (m_process.canReadLine())
+                m_lines.append(m_process.readLine().trimmed());
+            if (m_lines.contains(line))
+                return true;
+            const qint64 left = timeout - timer.elapsed();
+            if (left <= 0)
+                return false;
+            m_process.waitForReadyRead(int(left));
+        }
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+    QByteArrayList m_lines;
+};
+
+// The rows of KIMLIK_LISANS by ID: each row's columns COLUMNS as text.
+QMap<int, QStringList> rowsById(QSqlDatabase database, const QString &columns)
+{
+    QMap<int, QStringList> rows;
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT ID, %1 FROM KIMLIK_LISANS").arg(columns)))
+        qFatal("%s", qPrintable(query.lastError().text()));
+    while (query.next()) {
+        QStringList values;
+        for (int i = 1; i < query.record().count(); ++i)
+            values.append(query.value(i).toString());
+        rows.insert(query.value(0).toInt(), values);
+    }
+    return rows;
 }
 
 } // namespace
@@ -147,6 +218,7 @@ private Q_SLOTS:
     void loadFindingNothingOrSeveral()
     {
         ORVA_FETCH_DATABASE(db);
+        db->recreateTableAsOlderServersHaveIt();
         db->addAccount(QStringLiteral("ikiz"), QStringLiteral("p"), QStringLiteral("BİRİNCİ"), QStringLiteral("A"));
         db->addAccount(QStringLiteral("ikiz"), QStringLiteral("p"), QStringLiteral("İKİNCİ"), QStringLiteral("B"));
         AccountDatabase account(db->settings());
@@ -184,8 +256,8 @@ private Q_SLOTS:
         db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET IL_SAG_MUD3 = NULL"));
         AccountDatabase account(db->settings());
         account.openWithInitialStatement();
-        AccountChanges changes;
-        changes.userName = QStringLiteral("O'Brien");
+        account.loadAccount(QStringLiteral("O'Brien"), hash("eski"));
+        AccountChanges changes = AccountChanges::forRow(account.DataSource2->row());
         changes.address = QStringLiteral("  Gül Sok. No:3 'Arka' ; DROP TABLE KIMLIK_LISANS; -- ");
         changes.telephone = QStringLiteral("0(312)444'55 66");
         changes.director1 = QStringLiteral("Dr. O'Neil");
@@ -193,7 +265,7 @@ private Q_SLOTS:
         changes.director3 = QString(); // an empty edit
         if (withPassword)
             changes.passwordHash = hash("yeni'şifre");
-        QCOMPARE(account.updateAccount(changes), 1);
+        account.updateAccount(changes);
         QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("ADRES")), changes.address);
         QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("TELEFON")), changes.telephone);
         QCOMPARE(db->column(QStringLiteral("O'Brien"), QStringLiteral("IL_SAG_MUD1")), changes.director1);
@@ -206,9 +278,250 @@ private Q_SLOTS:
         // The other centre is untouched.
         QCOMPARE(db->column(QStringLiteral("komşu"), QStringLiteral("ADRES")), QString());
         QCOMPARE(db->column(QStringLiteral("komşu"), QStringLiteral("PASS")), hash("komşu"));
+    }
 
-        changes.userName = QStringLiteral("kimse");
-        QCOMPARE(account.updateAccount(changes), 0);
+    // Two rows of one user name, as a table without a unique constraint allows: a save changes
+    // the row that was loaded, found by its ID and the hash it was loaded with, and leaves the
+    // other centre's address and password alone.
+    void aSaveChangesTheLoadedRowOnly_data()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        QTest::addColumn<QString>("otherPassword");
+        for (const auto kind : {TestDatabase::Kind::Sqlite, TestDatabase::Kind::PostgreSql}) {
+            const char *k = kind == TestDatabase::Kind::Sqlite ? "sqlite" : "postgresql";
+            QTest::addRow("%s: another centre of the user name", k) << kind << QStringLiteral("başka");
+            QTest::addRow("%s: another centre of the user name and password", k) << kind << QStringLiteral("ortak");
+        }
+    }
+    void aSaveChangesTheLoadedRowOnly()
+    {
+        ORVA_FETCH_DATABASE(db);
+        QFETCH(QString, otherPassword);
+        db->recreateTableAsOlderServersHaveIt();
+        db->addAccount(QStringLiteral("ortak"), QStringLiteral("ortak"), QStringLiteral("BİRİNCİ MERKEZ"),
+                       QStringLiteral("A"), QStringLiteral("Birinci Adres"));
+        db->addAccount(QStringLiteral("ortak"), otherPassword, QStringLiteral("İKİNCİ MERKEZ"), QStringLiteral("B"),
+                       QStringLiteral("İkinci Adres"));
+        const QString columns = QStringLiteral("KURS_ADI, ADRES, PASS");
+        const QMap<int, QStringList> before = rowsById(db->admin(), columns);
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        account.loadAccount(QStringLiteral("ortak"), hash("ortak"));
+        const AccountRow row = account.DataSource2->row();
+        AccountChanges changes = AccountChanges::forRow(row);
+        changes.address = QStringLiteral("Yeni Adres");
+        changes.passwordHash = hash("yeni");
+        account.updateAccount(changes);
+
+        QMap<int, QStringList> expected = before;
+        const int id = row.value(QStringLiteral("ID")).toInt();
+        expected[id] = QStringList {row.value(QStringLiteral("KURS_ADI")), QStringLiteral("Yeni Adres"), hash("yeni")};
+        QCOMPARE(rowsById(db->admin(), columns), expected);
+    }
+
+    // A save that would change no row, or more than one, changes nothing and says so.
+    void aSaveThatWouldNotChangeExactlyOneRowChangesNothing_data()
+    {
+        QTest::addColumn<TestDatabase::Kind>("kind");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("fragment");
+        for (const auto kind : {TestDatabase::Kind::Sqlite, TestDatabase::Kind::PostgreSql}) {
+            const char *k = kind == TestDatabase::Kind::Sqlite ? "sqlite" : "postgresql";
+            QTest::addRow("%s: password changed elsewhere since the load", k)
+                << kind << QStringLiteral("changed elsewhere") << QStringLiteral("yüklendiği şifreyle");
+            QTest::addRow("%s: two rows share the ID", k)
+                << kind << QStringLiteral("shared ID") << QStringLiteral("2 satırı değiştirecekti; geri alındı");
+        }
+    }
+    void aSaveThatWouldNotChangeExactlyOneRowChangesNothing()
+    {
+        ORVA_FETCH_DATABASE(db);
+        QFETCH(QString, situation);
+        QFETCH(QString, fragment);
+        if (situation == QLatin1String("shared ID")) {
+            db->recreateTableAsOlderServersHaveIt(false);
+            for (const char *centre : {"BİRİNCİ", "İKİNCİ"})
+                db->exec(QStringLiteral("INSERT INTO KIMLIK_LISANS (ID, USER_NAME, PASS, KURS_ADI, ADRES) "
+                                        "VALUES (7, 'merkez', ?, ?, 'Eski Adres')"),
+                         {hash("eski"), QString::fromUtf8(centre)});
+        } else {
+            db->addAccount(QStringLiteral("merkez"), QStringLiteral("eski"), QStringLiteral("MERKEZ"),
+                           QStringLiteral("M"), QStringLiteral("Eski Adres"));
+        }
+        AccountDatabase account(db->settings());
+        account.openWithInitialStatement();
+        account.loadAccount(QStringLiteral("merkez"), hash("eski"));
+        AccountChanges changes = AccountChanges::forRow(account.DataSource2->row());
+        changes.address = QStringLiteral("Yeni Adres");
+        if (situation == QLatin1String("changed elsewhere"))
+            db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET PASS = ?"), {hash("başka")});
+        const QMap<int, QStringList> before = rowsById(db->admin(), QStringLiteral("KURS_ADI, ADRES, PASS"));
+
+        const QString error = errorOf([&] { account.updateAccount(changes); });
+        QVERIFY2(error.startsWith(QStringLiteral("Kullanıcı ayarları kaydedilemedi.")), qPrintable(error));
+        QVERIFY2(error.contains(fragment), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("hiçbir değişiklik yapılmadı")), qPrintable(error));
+        QCOMPARE(rowsById(db->admin(), QStringLiteral("KURS_ADI, ADRES, PASS")), before);
+        // The connection is usable and not left inside the transaction.
+        account.reopenAccount();
+        db->exec(QStringLiteral("UPDATE KIMLIK_LISANS SET TELEFON = '1'"));
+    }
+
+    // A server link is encrypted and the server verified before anything is sent, or it is
+    // not made: the suite's server, reached under a name its certificate does not hold, or
+    // trusting an authority that did not sign its certificate, is refused with a message.
+    void serverLinksAreVerifiedOrNotMade_data()
+    {
+        QTest::addColumn<bool>("rightHost");
+        QTest::addColumn<QString>("trust");
+        QTest::addColumn<QString>("refusal"); // empty: the link is made
+        QTest::newRow("the authority that signed the certificate, the host it names")
+            << true << QStringLiteral("ORVA_TEST_PGCAFILE") << QString();
+        QTest::newRow("a host name the certificate does not hold")
+            << false << QStringLiteral("ORVA_TEST_PGCAFILE") << QStringLiteral("adına verilmemiş");
+        QTest::newRow("an authority that signed nothing of the server's")
+            << true << QStringLiteral("ORVA_TEST_PGOTHERCAFILE") << QStringLiteral("imzalanmamış");
+        QTest::newRow("the system's authorities, by default") << true << QString() << QStringLiteral("imzalanmamış");
+    }
+    void serverLinksAreVerifiedOrNotMade()
+    {
+        QFETCH(bool, rightHost);
+        QFETCH(QString, trust);
+        QFETCH(QString, refusal);
+        auto db = TestDatabase::create(TestDatabase::Kind::PostgreSql);
+        if (!db) {
+            if (TestDatabase::serverRequired())
+                QFAIL(qPrintable(TestDatabase::skipReason()));
+            QSKIP(qPrintable(TestDatabase::skipReason()));
+        }
+        ConnectionSettings settings = db->settings();
+        if (!rightHost)
+            settings.host = env("ORVA_TEST_PGWRONGHOST");
+        settings.caFile = trust.isEmpty() ? QString() : env(qPrintable(trust));
+        QVERIFY(!settings.host.isEmpty() && (trust.isEmpty() || !settings.caFile.isEmpty()));
+        AccountDatabase account(settings);
+        const QString error = errorOf([&] { account.openWithInitialStatement(); });
+        if (refusal.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(account.linkSecurity(), LinkSecurity::Verified);
+            // The server's own view of the link.
+            const StatementResult tls = account.execute(
+                QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()"), {}, QString());
+            QCOMPARE(tls.rows.size(), 1);
+            QCOMPARE(tls.rows.first().value(0).toBool(), true);
+        } else {
+            QVERIFY2(error.startsWith(QStringLiteral("Veritabanına bağlanılamadı.")), qPrintable(error));
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("Şifre gönderilmeden")), qPrintable(error));
+            QVERIFY(!account.isOpen());
+        }
+    }
+
+    // A stand-in server that declines encryption, as a server in the middle would: with the
+    // connection file as it comes, the password never leaves the workstation; turned off or
+    // merely requested, it goes to the stand-in in clear, which shows what the check guards.
+    void aServerWithoutTlsNeverGetsThePassword_data()
+    {
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QByteArray>("encryption");
+        QTest::addColumn<bool>("passwordSent");
+        for (const char *server : {"PostgreSQL", "SQLServer"}) {
+            QTest::addRow("%s, no Encryption key", server) << QByteArray(server) << QByteArray() << false;
+            QTest::addRow("%s, Encryption=strict", server) << QByteArray(server) << QByteArray("strict") << false;
+            QTest::addRow("%s, Encryption=request", server) << QByteArray(server) << QByteArray("request") << true;
+            QTest::addRow("%s, Encryption=off", server) << QByteArray(server) << QByteArray("off") << true;
+        }
+    }
+    void aServerWithoutTlsNeverGetsThePassword()
+    {
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, encryption);
+        QFETCH(bool, passwordSent);
+        const bool postgres = server == "PostgreSQL";
+        StandIn standIn(postgres ? QStringLiteral("postgres_without_tls.py") : QStringLiteral("tds_server.py"));
+        QVERIFY(standIn.port());
+        QByteArray file = "[Database]\nServer=" + server
+            + "\nHost=127.0.0.1\nPort=" + QByteArray::number(standIn.port())
+            + "\nDatabase=orva\nUser=kimlik\nPassword=Gizli_Parola1\nConnectTimeout=5\n";
+        if (!encryption.isEmpty())
+            file += "Encryption=" + encryption + '\n';
+        const ConnectionSettings settings =
+            ConnectionSettings::parse(file, QStringLiteral("Database.ini"), QDir::tempPath());
+        AccountDatabase account(settings);
+        const QString error = errorOf([&] { account.open(); });
+        const QByteArray password = postgres ? "PASSWORD" : "LOGIN7";
+        if (passwordSent) {
+            QVERIFY(standIn.printed(password, 10000));
+            QCOMPARE(account.linkSecurity(), LinkSecurity::Unverified);
+            return;
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Veritabanına bağlanılamadı.")), qPrintable(error));
+        QVERIFY2(error.contains(postgres ? QStringLiteral("(TLS) sunmuyor") : QStringLiteral("yalnızca şifreli")),
+                 qPrintable(error));
+        QVERIFY(standIn.printed("CLOSED", 10000));
+        QVERIFY2(!standIn.printed(password), "the password reached a server that declined encryption");
+    }
+
+    // SQL Server through ODBC and FreeTDS, against a stand-in that does TLS inside the TDS
+    // pre-login with the suite's server certificate (127.0.0.1 and localhost): the link is made
+    // only when the certificate chains to the trusted file and names the host, and no login
+    // (which carries the password) is sent otherwise.
+    void sqlServerLinksAreVerifiedOrNotMade_data()
+    {
+        QTest::addColumn<bool>("rightHost");
+        QTest::addColumn<QString>("trust");
+        QTest::addColumn<QString>("encryption");
+        QTest::addColumn<bool>("linked");
+        const QString suite = QStringLiteral("ORVA_TEST_PGCAFILE");
+        const QString other = QStringLiteral("ORVA_TEST_PGOTHERCAFILE");
+        QTest::newRow("the authority that signed the certificate, the host it names")
+            << true << suite << QStringLiteral("require") << true;
+        QTest::newRow("strict, the same") << true << suite << QStringLiteral("strict") << true;
+        QTest::newRow("a host name the certificate does not hold")
+            << false << suite << QStringLiteral("require") << false;
+        QTest::newRow("an authority that signed nothing of the server's")
+            << true << other << QStringLiteral("require") << false;
+        QTest::newRow("the system's authorities, by default")
+            << true << QString() << QStringLiteral("require") << false;
+        QTest::newRow("request: encrypted, nothing checked") << false << other << QStringLiteral("request") << true;
+    }
+    void sqlServerLinksAreVerifiedOrNotMade()
+    {
+        QFETCH(bool, rightHost);
+        QFETCH(QString, trust);
+        QFETCH(QString, encryption);
+        QFETCH(bool, linked);
+        if (env("ORVA_TEST_PGCERTFILE").isEmpty()) {
+            if (TestDatabase::serverRequired())
+                QFAIL("no test certificate: ORVA_TEST_PGCERTFILE is not set");
+            QSKIP("no test certificate: ORVA_TEST_PGCERTFILE is not set (tools/with-postgres.sh makes one)");
+        }
+        StandIn standIn(QStringLiteral("tds_server.py"),
+                        {QStringLiteral("--tls"), env("ORVA_TEST_PGCERTFILE"), env("ORVA_TEST_PGKEYFILE")});
+        QVERIFY(standIn.port());
+        ConnectionSettings settings;
+        settings.server = ConnectionSettings::Server::SqlServer;
+        settings.host = rightHost ? QStringLiteral("127.0.0.1") : env("ORVA_TEST_PGWRONGHOST");
+        settings.port = standIn.port();
+        settings.database = QStringLiteral("ORVA");
+        settings.user = QStringLiteral("kimlik");
+        settings.password = QStringLiteral("Gizli_Parola1");
+        settings.encryption = encryption;
+        settings.caFile = trust.isEmpty() ? QString() : env(qPrintable(trust));
+        settings.connectTimeoutSeconds = 5;
+        AccountDatabase account(settings);
+        const QString error = errorOf([&] { account.open(); });
+        if (linked) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(standIn.printed("LOGIN7", 10000));
+            QCOMPARE(account.linkSecurity(),
+                     settings.verifiesServer() ? LinkSecurity::Verified : LinkSecurity::Unverified);
+            return;
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Veritabanına bağlanılamadı.")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("yalnızca şifreli")), qPrintable(error));
+        QVERIFY(standIn.printed("CLOSED", 10000));
+        QVERIFY2(!standIn.printed("LOGIN7"), "the login went to a server that was not verified");
     }
 
     void aLostConnectionIsReportedAndTheNextStatementReconnects()
@@ -226,8 +539,7 @@ private Q_SLOTS:
         account.loadAccount(QStringLiteral("merkez"), hash("p"));
         db->dropOtherConnections();
 
-        AccountChanges changes;
-        changes.userName = QStringLiteral("merkez");
+        AccountChanges changes = AccountChanges::forRow(account.DataSource2->row());
         changes.address = QStringLiteral("yeni adres");
         const QString error = errorOf([&] { account.updateAccount(changes); });
         QVERIFY2(error.startsWith(QStringLiteral("Kullanıcı ayarları kaydedilemedi.")), qPrintable(error));
@@ -237,7 +549,7 @@ private Q_SLOTS:
         QCOMPARE(account.DataSource2->row().value(QStringLiteral("KURS_ADI")), QStringLiteral("MERKEZ"));
 
         // Once the server is back, the next statement works again.
-        QCOMPARE(account.updateAccount(changes), 1);
+        account.updateAccount(changes);
         QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QStringLiteral("yeni adres"));
     }
 
@@ -298,8 +610,7 @@ private Q_SLOTS:
             QCOMPARE(::kill(pid_t(stoppedProcess), SIGSTOP), 0);
         }
 
-        AccountChanges changes;
-        changes.userName = QStringLiteral("merkez");
+        AccountChanges changes = AccountChanges::forRow(account.DataSource2->row());
         changes.address = QStringLiteral("yeni adres");
         QElapsedTimer timer;
         timer.start();
@@ -318,7 +629,7 @@ private Q_SLOTS:
         else
             QVERIFY(db->admin().rollback());
         QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QString());
-        QCOMPARE(account.updateAccount(changes), 1);
+        account.updateAccount(changes);
         QCOMPARE(db->column(QStringLiteral("merkez"), QStringLiteral("ADRES")), QStringLiteral("yeni adres"));
     }
 
@@ -401,10 +712,16 @@ private Q_SLOTS:
             account.loadAccount(AccountDatabase::demoUserName(), PasswordHash(AccountDatabase::demoPassword()));
             QVERIFY(!account.DataSource2->row().value(QStringLiteral("KURS_ADI")).isEmpty());
             QVERIFY(!account.DataSource2->row().value(QStringLiteral("MESUL_MUDUR")).isEmpty());
-            AccountChanges changes;
-            changes.userName = AccountDatabase::demoUserName();
+            AccountChanges changes = AccountChanges::forRow(account.DataSource2->row());
             changes.address = QStringLiteral("değişti");
-            QCOMPARE(account.updateAccount(changes), 1);
+            account.updateAccount(changes);
+            // A new table keeps one row a user name.
+            QSqlQuery twin(account.connection());
+            QVERIFY(twin.prepare(QStringLiteral("INSERT INTO KIMLIK_LISANS (USER_NAME, PASS) VALUES (?, ?)")));
+            twin.addBindValue(AccountDatabase::demoUserName());
+            twin.addBindValue(hash("başka"));
+            QVERIFY2(!twin.exec(), "a second row of the demo user name was stored");
+            QVERIFY2(twin.lastError().text().contains(QLatin1String("UNIQUE")), qPrintable(twin.lastError().text()));
         }
         // Only the temporary name of a database being created ever sits beside it.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(QStringLiteral("OrvaKimlik.sqlite")));

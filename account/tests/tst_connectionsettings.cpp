@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,7 +175,20 @@ private Q_SLOTS:
                                    << strings({"satır 4", "File"});
         QTest::newRow("bad encryption") << QByteArray(
             "[Database]\nServer=SQLServer\nHost=h\nDatabase=d\nUser=u\nEncryption=yes\n")
-                                        << strings({"Encryption", "yes"});
+                                        << strings({"satır 6", "Encryption", "yes"});
+        QTest::newRow("bad encryption, PostgreSQL")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nDatabase=d\nUser=u\nEncryption=verify\n")
+            << strings({"satır 6", "Encryption", "verify"});
+        QTest::newRow("certificate file that is not there")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nDatabase=d\nUser=u\nCAFile=yok/ca.pem\n")
+            << strings({"satır 6", "CAFile", "bulunamadı", "ca.pem"});
+        QTest::newRow("certificate file while nothing is checked")
+            << QByteArray("[Database]\nServer=SQLServer\nHost=h\nDatabase=d\nUser=u\nEncryption=off\n"
+                          "CAFile=ca.pem\n")
+            << strings({"satır 7", "CAFile", "Encryption=off"});
+        QTest::newRow("certificate file path the drivers cannot take")
+            << QByteArray("[Database]\nServer=PostgreSQL\nHost=h\nDatabase=d\nUser=u\nCAFile=a;b.pem\n")
+            << strings({"satır 6", "CAFile", "a;b.pem"});
         QTest::newRow("not UTF-8") << QByteArray("[Database]\nServer=SQLite\nFile=\xfe\xfe\n") << strings({"UTF-8"});
         QTest::newRow("zero time-out") << QByteArray("[Database]\nServer=SQLite\nFile=a\nConnectTimeout=0\n")
                                        << strings({"ConnectTimeout"});
@@ -224,8 +238,8 @@ private Q_SLOTS:
         settings.encryption = QStringLiteral("require");
         QCOMPARE(settings.qtDriverName(), QStringLiteral("QODBC"));
         QCOMPARE(settings.odbcConnectionString(),
-                 QStringLiteral("DRIVER={FreeTDS};SERVER=192.0.2.10;PORT=1433;DATABASE=ORVA;UID=kimlik_app;") + pwdPart
-                     + QStringLiteral("TDS_Version=7.4;Encryption=require;ClientCharset=UTF-8;"));
+                 QStringLiteral("DRIVER={FreeTDS};SERVERNAME=OrvaKimlik;PORT=1433;DATABASE=ORVA;UID=kimlik_app;")
+                     + pwdPart + QStringLiteral("TDS_Version=7.4;Encryption=require;ClientCharset=UTF-8;"));
         QVERIFY(settings.connectOptions().contains(QLatin1String("SQL_ATTR_LOGIN_TIMEOUT=15")));
         QVERIFY(!settings.description().contains(password.isEmpty() ? QStringLiteral("\x01") : password));
     }
@@ -237,9 +251,78 @@ private Q_SLOTS:
         settings.connectTimeoutSeconds = 9;
         settings.statementTimeoutSeconds = 45;
         QCOMPARE(settings.qtDriverName(), QStringLiteral("QPSQL"));
-        QCOMPARE(settings.connectOptions(), QStringLiteral("connect_timeout=9;options='-c statement_timeout=45000'"));
+        QVERIFY2(settings.connectOptions().startsWith(
+                     QStringLiteral("connect_timeout=9;options='-c statement_timeout=45000';")),
+                 qPrintable(settings.connectOptions()));
         settings.server = Server::Sqlite;
         QCOMPARE(settings.connectOptions(), QStringLiteral("QSQLITE_BUSY_TIMEOUT=45000"));
+    }
+
+    // A server link is encrypted and the server's certificate verified unless the file says
+    // otherwise in so many words; what each setting hands the drivers. A certificate file is
+    // taken from the program folder, and a path with blanks and an apostrophe stays one value.
+    void encryptionReachesTheDrivers_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<QString>("caFile"); // relative to the program folder; empty: the system's
+        QTest::addColumn<QString>("sslmode");
+        QTest::addColumn<QString>("freeTds"); // the encryption FreeTDS is given
+        QTest::newRow("no key: verified with the system's authorities")
+            << QByteArray() << true << QString() << "verify-full"
+            << "require";
+        QTest::newRow("require") << QByteArray("Encryption=require\n") << true << QString() << "verify-full"
+                                 << "require";
+        QTest::newRow("strict, which FreeTDS 1.3 does not know: require")
+            << QByteArray("encryption=STRICT\n") << true << QString() << "verify-full"
+            << "require";
+        QTest::newRow("an authority of the vendor's own")
+            << QByteArray("CAFile=sertifikalar/orva ca'sı.pem\n") << true
+            << QStringLiteral("sertifikalar/orva ca'sı.pem") << "verify-full"
+            << "require";
+        QTest::newRow("request: encrypted if offered, nothing checked")
+            << QByteArray("Encryption=request\n") << false << QString() << "prefer"
+            << "request";
+        QTest::newRow("off") << QByteArray("Encryption=off\n") << false << QString() << "disable"
+                             << "off";
+    }
+    void encryptionReachesTheDrivers()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(bool, verified);
+        QFETCH(QString, caFile);
+        QFETCH(QString, sslmode);
+        QFETCH(QString, freeTds);
+        const QString trusted = caFile.isEmpty() ? QStringLiteral("/etc/ssl/certs/ca-certificates.crt")
+                                                 : QDir(m_folder.path()).filePath(caFile);
+        if (!caFile.isEmpty()) {
+            QVERIFY(QDir(m_folder.path()).mkpath(QFileInfo(trusted).path()));
+            QFile file(trusted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (const char *server : {"PostgreSQL", "SQLServer"}) {
+            write(QByteArray("[Database]\nServer=") + server + "\nHost=db.example.org\nDatabase=d\nUser=u\nPassword=p\n"
+                  + keys);
+            const ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
+            QCOMPARE(settings.verifiesServer(), verified);
+            QCOMPARE(settings.trustedCaFile(), trusted);
+            if (settings.server == Server::PostgreSql) {
+                QString expected = QStringLiteral(";gssencmode=disable;sslmode=") + sslmode;
+                if (verified)
+                    expected += QStringLiteral(";sslrootcert='%1'")
+                                    .arg(QString(trusted).replace(QStringLiteral("'"), QStringLiteral("\\'")));
+                QVERIFY2(settings.connectOptions().endsWith(expected), qPrintable(settings.connectOptions()));
+            } else {
+                QVERIFY2(settings.odbcConnectionString().contains(QStringLiteral(";Encryption=%1;").arg(freeTds)),
+                         qPrintable(settings.odbcConnectionString()));
+                QVERIFY2(settings.odbcConnectionString().contains(QStringLiteral(";SERVERNAME=OrvaKimlik;")),
+                         qPrintable(settings.odbcConnectionString()));
+                QByteArray section = "[OrvaKimlik]\n\thost = db.example.org\n\tencryption = " + freeTds.toUtf8() + '\n';
+                if (verified)
+                    section += "\tca file = " + trusted.toUtf8() + "\n\tcheck certificate hostname = yes\n";
+                QCOMPARE(settings.freeTdsConfiguration(), section);
+            }
+        }
     }
 
     // The examples the README shows and the commented file shipped in the program folder are
@@ -261,8 +344,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         write(content);
         const ConnectionSettings settings = ConnectionSettings::forProgramFolder(m_folder.path());
-        for (const QString &value : {settings.host, settings.database, settings.user, settings.password,
-                                     settings.encryption, settings.odbcDriver, settings.tdsVersion, settings.file})
+        for (const QString &value :
+             {settings.host, settings.database, settings.user, settings.password, settings.encryption, settings.caFile,
+              settings.odbcDriver, settings.tdsVersion, settings.file})
             QVERIFY2(!value.contains(u';') && !value.contains(u'#'), qPrintable(value));
     }
 };

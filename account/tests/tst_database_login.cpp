@@ -32,6 +32,8 @@
 namespace {
 
 const QString ownCentre = QStringLiteral("merkez");
+// The lock under which this test changes rights on the server's databases (see runScript).
+const int rightsLock = 4242;
 const QStringList otherCentres = {QStringLiteral("komsu1"), QStringLiteral("komsu2")};
 
 QString env(const char *name)
@@ -76,10 +78,46 @@ class TestDatabaseLogin : public QObject
     std::unique_ptr<TestDatabase> m_db;
     QString m_login;
     QString m_password;
+    QString m_bystander; // a role that existed before the login was made
+    QString m_otherDatabase; // another database of the server, made before the login
     QString m_serverConnection;
 
-    // A database with three centres, a table the program has no business with, an extra
-    // column of the vendor's in KIMLIK_LISANS, and the program's login made by the shipped SQL.
+    // Runs a script of docs/sql with psql as the suite's superuser, on the test's database.
+    void runScript(const QString &name, const QStringList &variables = {})
+    {
+        QStringList arguments = {QStringLiteral("-X"),     QStringLiteral("-q"),    QStringLiteral("-h"),
+                                 env("ORVA_TEST_PGHOST"),  QStringLiteral("-p"),    env("ORVA_TEST_PGPORT"),
+                                 QStringLiteral("-U"),     env("ORVA_TEST_PGUSER"), QStringLiteral("-d"),
+                                 m_db->settings().database};
+        for (const QString &variable : variables)
+            arguments << QStringLiteral("-v") << variable;
+        arguments << QStringLiteral("-f") << QStringLiteral(ORVA_SOURCE_DIR "/docs/sql/") + name;
+        // The login script changes the rights on every database of the server, and so does the
+        // cleanup; two test processes doing either at once (the suite runs this test on two
+        // platforms side by side) would change the same rows under each other, so they take
+        // turns, by a lock in a database both see.
+        const QString lockName = QStringLiteral("script-lock");
+        QSqlDatabase lock = serverConnection(lockName, QStringLiteral("postgres"), env("ORVA_TEST_PGUSER"),
+                                             env("ORVA_TEST_PGPASSWORD"));
+        QVERIFY2(lock.open(), qPrintable(lock.lastError().text()));
+        QVERIFY(QSqlQuery(lock).exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(rightsLock)));
+        QProcess psql;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PGPASSWORD"), env("ORVA_TEST_PGPASSWORD"));
+        psql.setProcessEnvironment(environment);
+        psql.start(env("ORVA_TEST_PGBIN") + QStringLiteral("/psql"), arguments);
+        const bool finished = psql.waitForFinished(60000);
+        lock.close();
+        lock = QSqlDatabase();
+        QSqlDatabase::removeDatabase(lockName);
+        QVERIFY2(finished, qPrintable(psql.errorString()));
+        QVERIFY2(psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0,
+                 psql.readAllStandardError().constData());
+    }
+
+    // A database with three centres in the table the shipped SQL makes, a table the program has
+    // no business with, an extra column of the vendor's in KIMLIK_LISANS, a role of someone
+    // else's, and the program's login made by the shipped SQL.
     void setUpServer()
     {
         m_db = TestDatabase::create(TestDatabase::Kind::PostgreSql);
@@ -88,6 +126,10 @@ class TestDatabaseLogin : public QObject
                 QFAIL(qPrintable(TestDatabase::skipReason()));
             QSKIP(qPrintable(TestDatabase::skipReason()));
         }
+        m_db->exec(QStringLiteral("DROP TABLE KIMLIK_LISANS"));
+        runScript(QStringLiteral("postgresql-table.sql"));
+        if (QTest::currentTestFailed())
+            return;
         m_db->addAccount(ownCentre, QStringLiteral("Parola_1"), QStringLiteral("MERKEZ İLK YARDIM"),
                          QStringLiteral("Ayşe Yılmaz"));
         m_db->addAccount(otherCentres[0], QStringLiteral("k1"), QStringLiteral("KOMŞU BİR"), QStringLiteral("Ali"));
@@ -96,22 +138,17 @@ class TestDatabaseLogin : public QObject
         m_db->exec(QStringLiteral("CREATE TABLE FATURA (ID INTEGER PRIMARY KEY, TUTAR NUMERIC)"));
         m_db->exec(QStringLiteral("INSERT INTO FATURA VALUES (1, 1500)"));
 
+        // Someone else's role, then another database of the server as a new one is: every role
+        // may connect there and make temporary tables, through PUBLIC.
         const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+        m_bystander = QStringLiteral("baska_rol_") + tag;
+        m_db->exec(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(m_bystander, m_bystander));
+        m_otherDatabase = QStringLiteral("baska_vt_") + tag;
+        m_db->exec(QStringLiteral("CREATE DATABASE ") + m_otherDatabase);
         m_login = QStringLiteral("orva_kimlik_") + tag;
         m_password = QStringLiteral("Sifre-") + tag;
-        QProcess psql;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PGPASSWORD"), env("ORVA_TEST_PGPASSWORD"));
-        psql.setProcessEnvironment(environment);
-        psql.start(env("ORVA_TEST_PGBIN") + QStringLiteral("/psql"),
-                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), env("ORVA_TEST_PGHOST"),
-                    QStringLiteral("-p"), env("ORVA_TEST_PGPORT"), QStringLiteral("-U"), env("ORVA_TEST_PGUSER"),
-                    QStringLiteral("-d"), m_db->settings().database, QStringLiteral("-v"),
-                    QStringLiteral("login=") + m_login, QStringLiteral("-v"), QStringLiteral("password=") + m_password,
-                    QStringLiteral("-f"), QStringLiteral(ORVA_SOURCE_DIR "/docs/sql/postgresql-login.sql")});
-        QVERIFY2(psql.waitForFinished(60000), qPrintable(psql.errorString()));
-        QVERIFY2(psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0,
-                 psql.readAllStandardError().constData());
+        runScript(QStringLiteral("postgresql-login.sql"),
+                  {QStringLiteral("login=") + m_login, QStringLiteral("password=") + m_password});
     }
 
     ConnectionSettings loginSettings() const
@@ -128,10 +165,10 @@ class TestDatabaseLogin : public QObject
         QFile file(QDir(folder).filePath(ConnectionSettings::fileName()));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[Database]\nServer=PostgreSQL\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\n"
-                                  "Password=%5\n")
+                                  "Password=%5\nCAFile=%6\n")
                        .arg(settings.host)
                        .arg(settings.port)
-                       .arg(settings.database, settings.user, settings.password)
+                       .arg(settings.database, settings.user, settings.password, settings.caFile)
                        .toUtf8());
     }
 
@@ -165,17 +202,27 @@ private Q_SLOTS:
         OrvaApp::clearTerminated();
         const QString database = m_db ? m_db->settings().database : QString();
         m_db.reset(); // drops the database, and with it every grant inside it
-        if (!m_login.isEmpty()) {
-            {
-                QSqlDatabase server = serverConnection(QStringLiteral("role-cleanup"), QStringLiteral("postgres"),
-                                                       env("ORVA_TEST_PGUSER"), env("ORVA_TEST_PGPASSWORD"));
-                if (server.open())
-                    QSqlQuery(server).exec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(m_login));
-                server.close();
+        {
+            QSqlDatabase server = serverConnection(QStringLiteral("role-cleanup"), QStringLiteral("postgres"),
+                                                   env("ORVA_TEST_PGUSER"), env("ORVA_TEST_PGPASSWORD"));
+            // Released when the connection closes.
+            if (server.open())
+                QSqlQuery(server).exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(rightsLock));
+            if (!m_otherDatabase.isEmpty() && server.open())
+                QSqlQuery(server).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_otherDatabase));
+            // The roles hold rights on the server's other databases too, which DROP OWNED takes.
+            for (const QString &role : {m_login, m_bystander}) {
+                if (!role.isEmpty() && server.open()) {
+                    QSqlQuery(server).exec(QStringLiteral("DROP OWNED BY \"%1\"").arg(role));
+                    QSqlQuery(server).exec(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
+                }
             }
-            QSqlDatabase::removeDatabase(QStringLiteral("role-cleanup"));
-            m_login.clear();
+            server.close();
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("role-cleanup"));
+        m_login.clear();
+        m_bystander.clear();
+        m_otherDatabase.clear();
     }
 
     // The whole program through the login: start, a wrong and a right password, the account
@@ -267,12 +314,38 @@ private Q_SLOTS:
             }
             QCOMPARE(snapshot(replay), before);
 
-            // Which prepared statement names KIMLIK_LISANS.
+            // Which prepared statement names KIMLIK_LISANS, and which of them update it.
             QSet<QString> accountStatements;
+            QSet<QString> updateStatements;
+            for (const QString &statement : statements) {
+                static const QRegularExpression update(QStringLiteral("^PREPARE (\\S+) AS UPDATE KIMLIK_LISANS"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpressionMatch match = update.match(statement);
+                if (match.hasMatch())
+                    updateStatements.insert(match.captured(1));
+            }
             static const QRegularExpression prepare(QStringLiteral("^PREPARE (\\S+) AS (.*)$"));
             static const QRegularExpression execute(QStringLiteral("^EXECUTE (\\S+)"));
             int readingStatements = 0;
+            int updates = 0;
+            QString transaction; // the last transaction control statement the program sent
             for (const QString &statement : statements) {
+                // The replay runs inside a transaction of its own, so the program's BEGIN and
+                // COMMIT are not run again; every update of the program must lie between them.
+                if (statement == QLatin1String("BEGIN") || statement == QLatin1String("COMMIT")
+                    || statement == QLatin1String("ROLLBACK")) {
+                    QVERIFY2(transaction != statement, qPrintable(statements.join(u'\n')));
+                    transaction = statement;
+                    continue;
+                }
+                if (statement.contains(QLatin1String("UPDATE KIMLIK_LISANS"), Qt::CaseInsensitive)
+                    || (statement.startsWith(QLatin1String("EXECUTE"))
+                        && updateStatements.contains(statement.section(u' ', 1, 1)))) {
+                    QVERIFY2(transaction == QLatin1String("BEGIN"),
+                             qPrintable(QStringLiteral("an update outside a transaction: ") + statement));
+                    if (statement.startsWith(QLatin1String("EXECUTE")))
+                        ++updates;
+                }
                 const QRegularExpressionMatch prepared = prepare.match(statement);
                 if (prepared.hasMatch()
                     && prepared.captured(2).contains(QLatin1String("KIMLIK_LISANS"), Qt::CaseInsensitive))
@@ -307,9 +380,80 @@ private Q_SLOTS:
             QVERIFY(run.exec(QStringLiteral("ROLLBACK")));
             // The start, the check, the load, and the reloads after each save: none reads vacuously.
             QVERIFY2(readingStatements >= 5, qPrintable(statements.join(u'\n')));
+            // Both saves, each committed.
+            QCOMPARE(updates, 2);
+            QCOMPARE(transaction, QStringLiteral("COMMIT"));
             replay.close();
         }
         QSqlDatabase::removeDatabase(replayName);
+    }
+
+    // The table the shipped SQL makes holds one row a user name, whoever inserts it.
+    void theShippedTableKeepsOneRowAUserName()
+    {
+        setUpServer();
+        if (QTest::currentTestFailed() || !m_db)
+            return;
+        QSqlQuery twin(m_db->admin());
+        QVERIFY(twin.prepare(QStringLiteral("INSERT INTO KIMLIK_LISANS (USER_NAME, PASS) VALUES (?, ?)")));
+        twin.addBindValue(ownCentre);
+        twin.addBindValue(PasswordHash(QStringLiteral("başka")));
+        QVERIFY2(!twin.exec(), "a second row of a user name was stored");
+        QCOMPARE(twin.lastError().nativeErrorCode(), QStringLiteral("23505")); // unique_violation
+        QCOMPARE(m_db->rowCount(ownCentre), 1);
+    }
+
+    // The server's other databases: the login can neither connect to them nor make temporary
+    // tables there, while a role that was there before the login was made keeps both.
+    void theLoginReachesNoOtherDatabase()
+    {
+        setUpServer();
+        if (QTest::currentTestFailed() || !m_db)
+            return;
+        const struct
+        {
+            QString role, password, database;
+            bool allowed;
+        } cases[] = {
+            {m_login, m_password, m_otherDatabase, false},
+            {m_login, m_password, QStringLiteral("postgres"), false},
+            {m_bystander, m_bystander, m_otherDatabase, true},
+        };
+        for (const auto &c : cases) {
+            const QString name = QStringLiteral("other-database");
+            {
+                QSqlDatabase other = serverConnection(name, c.database, c.role, c.password);
+                const bool connected = other.open();
+                QVERIFY2(connected == c.allowed,
+                         qPrintable(c.role + u' ' + c.database + u' ' + other.lastError().text()));
+                if (!connected)
+                    QVERIFY2(other.lastError().text().contains(QLatin1String("permission denied for database")),
+                             qPrintable(other.lastError().text()));
+                else
+                    QVERIFY2(QSqlQuery(other).exec(QStringLiteral("CREATE TEMPORARY TABLE GECICI (A INTEGER)")),
+                             qPrintable(c.role));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        // The login's rights as the server holds them: CONNECT on the accounts database alone,
+        // TEMP nowhere.
+        QSqlQuery rights(m_db->admin());
+        QVERIFY(rights.prepare(QStringLiteral(
+            "SELECT datname, has_database_privilege(?, datname, 'CONNECT'), has_database_privilege(?, datname, "
+            "'TEMP') FROM pg_database WHERE datname IN ('postgres', 'template1', ?, current_database())")));
+        rights.addBindValue(m_login);
+        rights.addBindValue(m_login);
+        rights.addBindValue(m_otherDatabase);
+        QVERIFY2(rights.exec(), qPrintable(rights.lastError().text()));
+        QStringList seen;
+        while (rights.next()) {
+            const QString database = rights.value(0).toString();
+            seen.append(database);
+            QCOMPARE(rights.value(1).toBool(), database == m_db->settings().database);
+            QCOMPARE(rights.value(2).toBool(), false);
+        }
+        QCOMPARE(seen.size(), 4);
     }
 
     // Everything the login must not do fails on the server, and nothing changed.
@@ -325,6 +469,8 @@ private Q_SLOTS:
             {"read the account columns", "SELECT ID, USER_NAME, PASS, KURS_ADI, MAIL_ADRESS FROM KIMLIK_LISANS", true},
             {"write the settings' columns",
              "UPDATE KIMLIK_LISANS SET ADRES = ADRES, TELEFON = TELEFON, PASS = PASS WHERE USER_NAME = 'merkez'", true},
+            {"write them keyed as the program does",
+             "UPDATE KIMLIK_LISANS SET ADRES = ADRES WHERE ID = 1 AND PASS = PASS", true},
             {"read a column the program does not use", "SELECT * FROM KIMLIK_LISANS", false},
             {"read another table", "SELECT * FROM FATURA", false},
             {"insert an account", "INSERT INTO KIMLIK_LISANS (USER_NAME) VALUES ('yeni')", false},

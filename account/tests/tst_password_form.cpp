@@ -4,6 +4,7 @@
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
 #include "PasswordHash.h"
+#include "SvgPictures.h"
 #include "TestDatabases.h"
 #include "VisualStyle.h"
 
@@ -107,10 +108,6 @@ private Q_SLOTS:
         QCOMPARE(m_form->JvEdit2->echoMode(), QLineEdit::Password);
         QCOMPARE(m_form->JvEdit2->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, m_form->JvEdit2),
                  0x25CF);
-        QCOMPARE(m_form->JvLabel4->text(), QStringLiteral("SSL Güvenli Bağlantı"));
-        QCOMPARE(m_form->JvLabel4->geometry().right() + 1, 302);
-        QCOMPARE(m_form->JvImage1->geometry(), QRect(168, 76, 22, 23));
-        QVERIFY(!m_form->JvImage1->pixmap().isNull());
         QCOMPARE(m_form->JvBitBtn1->text(), QStringLiteral("Giriş"));
         QCOMPARE(m_form->JvBitBtn2->text(), QStringLiteral("Kapat"));
         QCOMPARE(m_form->JvBitBtn1->geometry(), QRect(168, 16, 137, 33));
@@ -133,6 +130,68 @@ private Q_SLOTS:
         }
         m_form->JvEdit2->setText(QStringLiteral("gizli"));
         saveGrab(*m_form, QStringLiteral("password_form"));
+    }
+
+    // The padlock and "SSL Güvenli Bağlantı" only for a server link that is encrypted with the
+    // server's certificate verified; an open lock and a warning for a link that is not; neither
+    // for the SQLite file, which is no link at all.
+    void thePadlockShowsTheLinkInUse_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("picture"); // empty: none shown
+        QTest::addColumn<QString>("text");
+        const QString padlock = QStringLiteral(":/account/images/padlock_ssl.svg");
+        const QString open = QStringLiteral(":/account/images/padlock_open.svg");
+        QTest::newRow("embedded SQLite") << "sqlite" << QString() << QString();
+        QTest::newRow("PostgreSQL, verified") << "postgresql" << padlock << QStringLiteral("SSL Güvenli Bağlantı");
+        QTest::newRow("PostgreSQL, Encryption=off") << "postgresql off" << open << QStringLiteral("Güvensiz Bağlantı");
+        QTest::newRow("SQL Server, Encryption=request")
+            << "sqlserver request" << open << QStringLiteral("Güvensiz Bağlantı");
+    }
+    void thePadlockShowsTheLinkInUse()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, picture);
+        QFETCH(QString, text);
+        if (database == QLatin1String("sqlite") || database == QLatin1String("postgresql")) {
+            if (!setUp(database == QLatin1String("sqlite") ? TestDatabase::Kind::Sqlite
+                                                           : TestDatabase::Kind::PostgreSql)) {
+                if (TestDatabase::serverRequired())
+                    QFAIL(qPrintable(TestDatabase::skipReason()));
+                QSKIP(qPrintable(TestDatabase::skipReason()));
+            }
+        } else {
+            // Settings alone: a link turned off never reaches the suite's server, which lets in
+            // TLS only.
+            ConnectionSettings settings;
+            settings.server = database.startsWith(QLatin1String("sqlserver")) ? ConnectionSettings::Server::SqlServer
+                                                                              : ConnectionSettings::Server::PostgreSql;
+            settings.host = QStringLiteral("127.0.0.1");
+            settings.encryption = database.section(u' ', 1);
+            m_account = std::make_unique<AccountDatabase>(settings);
+            m_mainWindow = std::make_unique<QWidget>();
+            m_form = new TPassword_Form(*m_account, m_mainWindow.get());
+            m_form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        }
+        m_form->JvEdit1->setText(QStringLiteral("merkez"));
+        saveGrab(*m_form,
+                 QStringLiteral("password_form-") + QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_'));
+        if (picture.isEmpty()) {
+            QVERIFY(!m_form->JvImage1->isVisible());
+            QVERIFY(!m_form->JvLabel4->isVisible());
+            return;
+        }
+        QVERIFY(m_form->JvImage1->isVisible());
+        QVERIFY(m_form->JvLabel4->isVisible());
+        QCOMPARE(m_form->JvImage1->geometry(), QRect(168, 76, 22, 23));
+        QCOMPARE(m_form->JvImage1->pixmap().toImage(), SvgPictures::pixmap(picture, QSize(22, 23)).toImage());
+        QCOMPARE(m_form->JvLabel4->text(), text);
+        QCOMPARE(m_form->JvLabel4->geometry().right() + 1, 302);
+        QCOMPARE(m_form->JvLabel4->y(), 82);
+        if (picture.endsWith(QLatin1String("padlock_open.svg")))
+            QVERIFY2(m_form->JvLabel4->toolTip().contains(QStringLiteral("Encryption=") + database.section(u' ', 1)),
+                     qPrintable(m_form->JvLabel4->toolTip()));
     }
 
     void giris_data()

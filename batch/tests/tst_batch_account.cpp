@@ -27,7 +27,8 @@ QByteArray connectionFile(const ConnectionSettings &settings)
         return "[Database]\nServer=SQLite\nFile=" + settings.file.toUtf8() + '\n';
     return "[Database]\nServer=PostgreSQL\nHost=" + settings.host.toUtf8()
         + "\nPort=" + QByteArray::number(settings.port) + "\nDatabase=" + settings.database.toUtf8()
-        + "\nUser=" + settings.user.toUtf8() + "\nPassword=" + settings.password.toUtf8() + '\n';
+        + "\nUser=" + settings.user.toUtf8() + "\nPassword=" + settings.password.toUtf8()
+        + "\nCAFile=" + settings.caFile.toUtf8() + '\n';
 }
 
 Run runWithInput(const QString &program, const QStringList &arguments, const QByteArray &input)
