@@ -537,7 +537,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("signedVersion"); // the statement's version
         QTest::addColumn<QString>("served"); // what the FTP server holds besides the program
         QTest::addColumn<QStringList>("ftpOptions");
-        QTest::addColumn<QString>("inUse"); // "build": build version 1.1.0.0; "recorded": 1.1.0.0 recorded
+        // "build": build version 1.1.0.0, or "build VERSION"; "recorded": 1.1.0.0 recorded
+        QTest::addColumn<QString>("inUse");
         QTest::addColumn<QString>("error");
         const QStringList plain;
         QTest::newRow("rollback: an older signed release beside a newer Version.txt")
@@ -554,6 +555,11 @@ private Q_SLOTS:
             << QByteArray("1.0.0.0") << "1.0.0.0"
             << "statement" << plain << "recorded"
             << "kurulu sürümden (1.1.0.0) daha yeni değil";
+        // Equal to the announced version in the 7 bytes that are compared, older in full.
+        QTest::newRow("an older release behind the same seven characters")
+            << QByteArray("1.10.0.9") << "1.10.0.0"
+            << "statement" << plain << "build 1.10.0.0"
+            << "kurulu sürümden (1.10.0.0) daha yeni değil";
         QTest::newRow("a statement for another version than announced") << QByteArray("1.2.0.0") << "1.3.0.0"
                                                                         << "statement" << plain << "build"
                                                                         << "Yayın bildirimindeki sürüm 1.3.0.0";
@@ -666,8 +672,11 @@ private Q_SLOTS:
             QVERIFY(publish(ftpFolder(), program, signedVersion));
         }
 
-        if (inUse == QLatin1String("build")) {
-            QVERIFY(installBuild(1, 1, 0, 0));
+        if (inUse.startsWith(QLatin1String("build"))) {
+            const auto build =
+                VersionProtocol::number(inUse == QLatin1String("build") ? QStringLiteral("1.1.0.0") : inUse.mid(6));
+            QVERIFY(build);
+            QVERIFY(installBuild(build->parts[0], build->parts[1], build->parts[2], build->parts[3]));
         } else {
             QVERIFY(writeFile(installed(), oldProgram));
             record(QStringLiteral("1.1.0.0"));
@@ -728,7 +737,7 @@ private Q_SLOTS:
         std::unique_ptr<SmallFileSystem> disk;
         if (failure == QLatin1String("disk full")) {
             // The program folder on a disk with room for the program in use and little more.
-            disk = std::make_unique<SmallFileSystem>(1024 * 1024);
+            disk = std::make_unique<SmallFileSystem>(QFileInfo(QStringLiteral(INSTALLED_PROGRAM)).size() + 1024 * 1024);
             QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
             QVERIFY(QDir(programFolder()).removeRecursively());
             QVERIFY(QFile::link(disk->path(), programFolder()));
