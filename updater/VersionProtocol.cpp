@@ -212,22 +212,18 @@ void write(const QString &version)
         while (!lines.isEmpty() && lines.constLast().trimmed().isEmpty())
             lines.removeLast();
     }
-    qsizetype general = -1;
-    qsizetype section = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            section = i;
-            if (line == QLatin1String("[General]"))
-                general = i;
-            continue;
-        }
-        if (section == general && general >= 0 && line.section(QLatin1Char('='), 0, 0).trimmed() == versionKey)
-            lines[i].clear(); // every earlier Version line goes; the new one is added below
+    // Keys above any section belong to [General], as QSettings reads them.
+    bool inGeneral = true;
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')))
+            inGeneral = trimmed == QLatin1String("[General]");
+        else if (inGeneral && trimmed.section(QLatin1Char('='), 0, 0).trimmed() == versionKey)
+            line.clear(); // every earlier Version line goes; the new one is added below
     }
     lines.removeAll(QString());
     const QString entry = versionKey + QLatin1Char('=') + version;
-    general = lines.indexOf(QStringLiteral("[General]"));
+    const qsizetype general = lines.indexOf(QStringLiteral("[General]"));
     if (general < 0)
         lines = QStringList {QStringLiteral("[General]"), entry} + lines;
     else

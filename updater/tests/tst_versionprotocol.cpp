@@ -161,11 +161,20 @@ private Q_SLOTS:
         setRaw(QStringLiteral("1,0"));
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"))
             .setValue(QStringLiteral("Baska/Anahtar"), QStringLiteral("değer"));
+        // A Version above any section, as a hand-edited file may have it, is [General]'s too.
+        QFile file(VersionProtocol::Recorded::location());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = "Version=0.9\n" + file.readAll();
+        file.close();
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
         VersionProtocol::Recorded::write(QStringLiteral("1.3.0.0"));
         QCOMPARE(VersionProtocol::Recorded::read(), QStringLiteral("1.3.0.0"));
         QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"));
         QCOMPARE(store.value(QStringLiteral("Baska/Anahtar")).toString(), QStringLiteral("değer"));
         QCOMPARE(store.allKeys().size(), 2);
+        QCOMPARE(fileBytes(VersionProtocol::Recorded::location()).count("Version="), 1);
     }
 
     // An empty version would make both programs ask for an update for ever; a line break would
