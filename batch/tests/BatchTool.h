@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
+
 namespace BatchTool {
 
 struct Run
@@ -37,9 +39,21 @@ inline QString copyTool(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("orvakimlik-batch"));
 }
 
-inline Run run(const QStringList &arguments, const QString &executable = program())
+// How a run is started beyond its arguments: set up in the child before it runs (a resource
+// limit), standard output into a file.
+struct Start
+{
+    std::function<void()> childSetup;
+    QString standardOutputFile;
+};
+
+inline Run run(const QStringList &arguments, const QString &executable = program(), const Start &start = {})
 {
     QProcess process;
+    if (start.childSetup)
+        process.setChildProcessModifier(start.childSetup);
+    if (!start.standardOutputFile.isEmpty())
+        process.setStandardOutputFile(start.standardOutputFile);
     process.start(executable, arguments);
     Run result;
     if (!process.waitForFinished(180000)) {

@@ -137,24 +137,7 @@ QString otherBoxes(const MessageBoxSpy &spy)
 BatchTool::Run runBatch(const QStringList &arguments, const std::function<void()> &childSetup = {},
                         const QString &standardOutput = {})
 {
-    QProcess process;
-    if (childSetup)
-        process.setChildProcessModifier(childSetup);
-    if (!standardOutput.isEmpty())
-        process.setStandardOutputFile(standardOutput);
-    process.start(BatchTool::program(), arguments);
-    BatchTool::Run result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = s("did not finish");
-        return result;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return BatchTool::run(arguments, BatchTool::program(), {childSetup, standardOutput});
 }
 
 ReportTemplate cardDesign()
