@@ -182,12 +182,13 @@ UpdateSettings UpdateSettings::parse(const QByteArray &input, const QString &pat
     }
     if (has("FTP", "Folder"))
         settings.ftpFolder = required("FTP", "Folder");
+    // The FTP login carries a password: it travels encrypted unless the file says otherwise.
     if (has("FTP", "Encryption")) {
         const QString encryption = entry("FTP", "Encryption").value;
-        if (encryption.compare(QLatin1String("require"), Qt::CaseInsensitive) == 0)
-            settings.ftpTls = true;
-        else if (encryption.compare(QLatin1String("off"), Qt::CaseInsensitive) != 0)
-            throw wrong("FTP", "Encryption", QStringLiteral("off ya da require olmalı"));
+        if (encryption.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
+            settings.ftpTls = false;
+        else if (encryption.compare(QLatin1String("require"), Qt::CaseInsensitive) != 0)
+            throw wrong("FTP", "Encryption", QStringLiteral("require ya da off olmalı"));
     }
 
     if (has("Security", "PublicKey")) {

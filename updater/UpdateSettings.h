@@ -9,7 +9,8 @@
 //
 //   [Web]       Address=                 base of "/Version.txt", http:// or https://
 //   [FTP]       Host=, Port=21, Folder=/httpdocs, User=, Password=,
-//               Encryption=off | require (explicit TLS for the login and the transfer)
+//               Encryption=require | off (explicit TLS for the login and the transfer; the
+//                                        default, since the login carries a password)
 //   [Security]  CAFile=                  certificates to trust for https:// and FTPS instead of
 //                                        the system's; relative to the updater's folder
 //               PublicKey=               read from older files only: the publisher's key is built
@@ -28,7 +29,7 @@ struct UpdateSettings
     QString ftpFolder = QStringLiteral("/httpdocs");
     QString ftpUser;
     QString ftpPassword;
-    bool ftpTls = false;
+    bool ftpTls = true;
     // A "PublicKey=" line as older files carry it, as written, and its line; 0 when there is
     // none. It neither supplies nor replaces the key built into the updater (PublisherKey): the
     // updater only checks that it names the same key.

@@ -100,19 +100,23 @@ struct Setup
     QString ftpPassword = UpgradeFixture::ftpPassword;
     bool https = false;
     bool ftpTls = false;
+    // False: the file has no Encryption line, and the updater's default applies.
+    bool ftpEncryptionWritten = true;
     QString publicKey; // the value of an old file's "PublicKey=", empty for none
     QString caFile;
 };
 
 inline QByteArray settingsText(int webPort, int ftpPort, const Setup &setup = Setup())
 {
-    QString text =
-        QStringLiteral("; test servers\n[Web]\nAddress=%1://127.0.0.1:%2/\n\n[FTP]\nHost=127.0.0.1\n"
-                       "Port=%3\nFolder=/httpdocs\nUser=%4\nPassword=%5\nEncryption=%6\n[Security]\n")
-            .arg(setup.https ? QStringLiteral("https") : QStringLiteral("http"))
-            .arg(webPort)
-            .arg(ftpPort)
-            .arg(ftpUser, setup.ftpPassword, setup.ftpTls ? QStringLiteral("require") : QStringLiteral("off"));
+    QString text = QStringLiteral("; test servers\n[Web]\nAddress=%1://127.0.0.1:%2/\n\n[FTP]\nHost=127.0.0.1\n"
+                                  "Port=%3\nFolder=/httpdocs\nUser=%4\nPassword=%5\n%6[Security]\n")
+                       .arg(setup.https ? QStringLiteral("https") : QStringLiteral("http"))
+                       .arg(webPort)
+                       .arg(ftpPort)
+                       .arg(ftpUser, setup.ftpPassword,
+                            !setup.ftpEncryptionWritten ? QString()
+                                : setup.ftpTls          ? QStringLiteral("Encryption=require\n")
+                                                        : QStringLiteral("Encryption=off\n"));
     if (!setup.publicKey.isEmpty())
         text += QStringLiteral("PublicKey=") + setup.publicKey + u'\n';
     if (!setup.caFile.isEmpty())

@@ -9,7 +9,8 @@ explicit TLS (AUTH TLS, then protected data connections) with the certificate an
 --stall-at GREETING|PASS|SIZE stops answering at that point, as a server that hangs would.
 --endless sends zero bytes for ever after a file's own, as a broken or hostile server might;
 --trickle N sends a file N bytes a second. These and --size-extra leave release statements
-("*.release") alone, so that the updater gets as far as the program file.
+("*.release") alone, so that the updater gets as far as the program file. --log FILE appends
+the name of every command that arrives, one a line.
 """
 import argparse
 import logging
@@ -36,6 +37,7 @@ def main():
     parser.add_argument("--stall-at", choices=["GREETING", "PASS", "SIZE"])
     parser.add_argument("--endless", action="store_true")
     parser.add_argument("--trickle", type=int, default=0)
+    parser.add_argument("--log")
     args = parser.parse_args()
     logging.basicConfig(level=logging.ERROR)
 
@@ -100,6 +102,13 @@ def main():
             if args.stall_at == "GREETING":
                 return
             super().handle()
+
+        def pre_process_command(self, line, cmd, arg):
+            # Which commands arrived, in order, so that a test can tell whether a password did.
+            if args.log:
+                with open(args.log, "a") as log:
+                    log.write(cmd + "\n")
+            return super().pre_process_command(line, cmd, arg)
 
         def ftp_PASS(self, line):
             if args.stall_at == "PASS":

@@ -57,9 +57,16 @@ private Q_SLOTS:
         const UpdateSettings settings = UpdateSettings::load(m_folder.path());
         QCOMPARE(settings.ftpPort, 21);
         QCOMPARE(settings.ftpFolder, QStringLiteral("/httpdocs"));
-        QVERIFY(!settings.ftpTls);
+        // The FTP password never crosses the network in clear unless the file asks for it.
+        QVERIFY(settings.ftpTls);
         QCOMPARE(settings.legacyPublicKeyLine, 0);
         QVERIFY(settings.caFile.isEmpty());
+    }
+
+    void plainFtpOnlyWhenWritten()
+    {
+        write("[Web]\nAddress=http://www.example.com\n[FTP]\nHost=h\nUser=u\nPassword=p\nEncryption=Off\n");
+        QVERIFY(!UpdateSettings::load(m_folder.path()).ftpTls);
     }
 
     // Every mistake names the file and the line; none is taken quietly.

@@ -922,6 +922,40 @@ private Q_SLOTS:
         QCOMPARE(VersionProtocol::Recorded::read(), QString());
     }
 
+    // The FTP login's password travels encrypted unless OrvaUpGrade.ini says "Encryption=off": a
+    // server that offers no TLS never receives it. The server logs every command it receives.
+    void theFtpPasswordNeverCrossesInClear_data()
+    {
+        QTest::addColumn<bool>("plainWritten");
+        QTest::newRow("no Encryption line") << false;
+        QTest::newRow("Encryption=off written out") << true;
+    }
+    void theFtpPasswordNeverCrossesInClear()
+    {
+        QFETCH(bool, plainWritten);
+        QVERIFY(publish(ftpFolder(), newProgram(), QStringLiteral("1.2.0.0")));
+        QVERIFY(installBuild(1, 1, 0, 0));
+        const QString log = work->filePath(QStringLiteral("ftp-commands.log"));
+        Setup setup;
+        setup.ftpTls = false;
+        setup.ftpEncryptionWritten = plainWritten;
+        startAll({QStringLiteral("--log"), log}, setup);
+
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->cxButton1, Qt::LeftButton);
+        QTRY_VERIFY(!form->isTransferring());
+        const QStringList commands = QString::fromLatin1(readFile(log)).split(u'\n', Qt::SkipEmptyParts);
+        if (plainWritten) {
+            QVERIFY2(commands.contains(QStringLiteral("PASS")), qPrintable(commands.join(u' ')));
+            return;
+        }
+        QVERIFY2(!commands.contains(QStringLiteral("PASS")), qPrintable(commands.join(u' ')));
+        QVERIFY2(!commands.contains(QStringLiteral("USER")), qPrintable(commands.join(u' ')));
+        QCOMPARE(spy.boxes().size(), 1);
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("TLS")), qPrintable(spy.boxes().first().text));
+        QVERIFY(!OrvaApp::isTerminated());
+    }
+
     // A server that stops answering at the greeting, the login or the size question: the window
     // goes on painting and handling events, and its close box cancels at once, long before
     // the minute a silent server is given.
