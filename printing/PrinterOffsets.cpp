@@ -66,7 +66,15 @@ void readFile(Ini &ini, const QString &path)
         throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2 bayttan büyük).")
                             .arg(QDir::toNativeSeparators(path))
                             .arg(maximumBytes));
-    const QByteArray bytes = file.read(maximumBytes + 1);
+    // What the file holds, up to one byte past the limit, in pieces: a read of the whole limit
+    // would allocate a megabyte for a file of a few lines.
+    QByteArray bytes;
+    while (bytes.size() <= maximumBytes) {
+        const QByteArray piece = file.read(qMin<qint64>(64 * 1024, maximumBytes + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > maximumBytes)
         throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2 bayttan büyük).")
                             .arg(QDir::toNativeSeparators(path))
