@@ -645,21 +645,10 @@ void AccountDatabase::updateAccount(const AccountChanges &changes)
     values.append(changes.loadedPasswordHash);
 
     open();
+    transactionStep(&QSqlDatabase::transaction, what);
+    StatementResult result;
     QSqlError error;
     bool unanswered = false;
-    bool begun = false;
-    {
-        const UnansweredStatementGuard guard(connection(), statementLimit());
-        QSqlDatabase database = connection();
-        begun = database.transaction();
-        error = database.lastError();
-        unanswered = guard.fired();
-    }
-    if (!begun || unanswered) {
-        rollback();
-        fail(what, error, unanswered);
-    }
-    StatementResult result;
     if (!run(statement, values, result, error, unanswered)) {
         rollback();
         fail(what, error, unanswered);
@@ -678,15 +667,22 @@ void AccountDatabase::updateAccount(const AccountChanges &changes)
                   .arg(result.rowsAffected);
         throw OrvaError(failure(what, reason));
     }
-    bool committed = false;
+    transactionStep(&QSqlDatabase::commit, what);
+}
+
+void AccountDatabase::transactionStep(bool (QSqlDatabase::*step)(), const QString &what)
+{
+    QSqlError error;
+    bool done = false;
+    bool unanswered = false;
     {
         const UnansweredStatementGuard guard(connection(), statementLimit());
         QSqlDatabase database = connection();
-        committed = database.commit();
+        done = (database.*step)();
         error = database.lastError();
         unanswered = guard.fired();
     }
-    if (!committed || unanswered) {
+    if (!done || unanswered) {
         rollback();
         fail(what, error, unanswered);
     }

@@ -176,6 +176,9 @@ private:
              bool &unanswered);
     // The error of a failed statement, after the connection was closed if it was lost.
     [[noreturn]] void fail(const QString &what, const QSqlError &error, bool unanswered);
+    // Begins or commits the transaction (STEP) under the statement time-out; on failure rolls
+    // back and throws as fail() does.
+    void transactionStep(bool (QSqlDatabase::*step)(), const QString &what);
     void rollback();
     void closeIfConnectionLost();
     std::chrono::milliseconds statementLimit() const;

@@ -15,7 +15,6 @@ public:
     }
 
     QByteArray sha256() const { return m_hash.result(); }
-    qint64 written() const { return m_written; }
     bool isSequential() const override { return true; }
 
 protected:
@@ -23,15 +22,12 @@ protected:
     qint64 writeData(const char *data, qint64 size) override
     {
         const qint64 done = m_target.write(data, size);
-        if (done > 0) {
+        if (done > 0)
             m_hash.addData(QByteArrayView(data, done));
-            m_written += done;
-        }
         return done;
     }
 
 private:
     QIODevice &m_target;
     QCryptographicHash m_hash {QCryptographicHash::Sha256};
-    qint64 m_written = 0;
 };

@@ -449,11 +449,11 @@ bool TUpGrade::FTPDosyaAl(FtpClient &IdFTP, const QString &SrcDosya, const QStri
     }
     IdFTP.quit();
 
-    if (writer.written() != statement.size)
+    if (download.written() != statement.size)
         refuse(QStringLiteral("\"%1\" dosyası eksik indi: yayın bildirimi %2 bayt diyor, %3 bayt geldi.")
                    .arg(SrcDosya)
                    .arg(statement.size)
-                   .arg(writer.written()));
+                   .arg(download.written()));
     if (writer.sha256() != statement.sha256)
         refuse(
             QStringLiteral("İndirilen \"%1\" dosyası yayın bildirimindeki dosya değil: SHA-256 özeti tutmuyor. Dosya "
