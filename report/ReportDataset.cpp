@@ -41,6 +41,13 @@ QVariant TraineeDataset::value(int row, int field) const
     return m_table->value(row, TraineeTable::Field(field));
 }
 
+bool TraineeDataset::wasCut(int row, int field) const
+{
+    if (row < 0 || row >= m_table->rowCount() || field < 0 || field >= TraineeTable::FieldCount)
+        return false;
+    return m_table->wasCut(row, TraineeTable::Field(field));
+}
+
 AccountDataset::AccountDataset(QObject *parent)
     : ReportDataset(QStringLiteral("frxDBDataset2"), parent)
 { }

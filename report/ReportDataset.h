@@ -23,6 +23,14 @@ public:
     virtual QStringList fieldNames() const = 0;
     virtual int rowCount() const = 0;
     virtual QVariant value(int row, int field) const = 0;
+    // True when the value was cut to its field's size when it was stored (a long name from a
+    // workbook); what is printed then is not what the source said.
+    virtual bool wasCut(int row, int field) const
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(field);
+        return false;
+    }
 
     // The field's index, without regard to case; -1 when the dataset has no such field.
     int fieldIndex(const QString &field) const;
@@ -39,6 +47,7 @@ public:
     QStringList fieldNames() const override;
     int rowCount() const override;
     QVariant value(int row, int field) const override;
+    bool wasCut(int row, int field) const override;
 
 private:
     const TraineeTable *m_table;

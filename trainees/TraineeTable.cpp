@@ -98,9 +98,10 @@ QVariant convert(const TraineeTable::FieldInfo &info, const QVariant &value)
     case FieldType::Text:
         if (!value.canConvert<QString>())
             refuse(value, info.name, QStringLiteral("bir metin değil"));
+        // Cut by setText, which remembers that it cut.
         if (value.typeId() == QMetaType::QDate)
-            return cutToCharacters(value.toDate().toString(TraineeTable::displayFormat()), info.size);
-        return cutToCharacters(value.toString(), info.size);
+            return value.toDate().toString(TraineeTable::displayFormat());
+        return value.toString();
 
     case FieldType::Integer: {
         if (isNumber(value)) {
@@ -172,6 +173,7 @@ int TraineeTable::Record::slotOf(Field field)
 void TraineeTable::Record::clear(Field field)
 {
     m_stored &= ~(1u << field);
+    m_cut &= ~(1u << field);
     switch (fields()[field].type) {
     case FieldType::Integer:
         m_integer = 0;
@@ -220,7 +222,11 @@ void TraineeTable::Record::setText(Field field, QString text)
     const int size = fields()[field].size;
     // No more UTF-16 units than the size means no more characters either: kept as it is, sharing
     // its characters with the cell it came from.
-    m_texts[size_t(slotOf(field))] = text.size() <= size ? std::move(text) : cutToCharacters(text, size);
+    const bool fits = text.size() <= size;
+    m_texts[size_t(slotOf(field))] = fits ? std::move(text) : cutToCharacters(text, size);
+    // Surrogate pairs count as one character: more units than the size need not mean a cut.
+    const bool cut = !fits && m_texts[size_t(slotOf(field))].size() < text.size();
+    m_cut = cut ? m_cut | (1u << field) : m_cut & ~(1u << field);
     mark(field);
 }
 
@@ -383,6 +389,15 @@ QVariant TraineeTable::value(int row, Field field) const
     if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= FieldCount)
         return {};
     return m_rows[size_t(row)].value(field);
+}
+
+int TraineeTable::cutCount() const
+{
+    int count = 0;
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        for (const FieldInfo &info : fields())
+            count += m_rows[row].wasCut(info.field) ? 1 : 0;
+    return count;
 }
 
 bool TraineeTable::isNull(int row, Field field) const

@@ -64,6 +64,8 @@ public:
     {
     public:
         bool isNull(Field field) const { return !(m_stored & (1u << field)); }
+        // True when the text stored last was longer than the field's size and was cut to it.
+        bool wasCut(Field field) const { return m_cut & (1u << field); }
         void clear(Field field);
 
         void setInteger(Field field, int value);
@@ -111,6 +113,7 @@ public:
         quint32 m_stored = 0; // one bit per field
         int m_integer = 0; // SIRA
         bool m_boolean = false; // SEC
+        quint32 m_cut = 0; // one bit per text field that setText cut
         QByteArray m_picture; // RESIM
         std::array<QString, 10> m_texts;
         std::array<QDate, 4> m_dates;
@@ -135,6 +138,10 @@ public:
     // The stored value: int, bool, QByteArray, QString or QDate; a null QVariant when empty.
     QVariant value(int row, Field field) const;
     bool isNull(int row, Field field) const;
+    // True when the text of ROW's FIELD was cut to the field's size when it was stored.
+    bool wasCut(int row, Field field) const { return record(row).wasCut(field); }
+    // How many text cells of the whole table were cut when they were stored.
+    int cutCount() const;
     // A row's fields in their own types, for readers of many rows. ROW must exist.
     const Record &record(int row) const { return m_rows[size_t(row)]; }
 

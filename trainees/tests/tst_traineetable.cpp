@@ -37,32 +37,45 @@ private Q_SLOTS:
         QTest::addColumn<Field>("field");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("cut");
         const QString forty = QStringLiteral("1234567890ABCDEFGHIJ1234567890abcdefghij");
-        QTest::newRow("TC keeps 15 of 40") << Field::TC << forty << forty.left(15);
-        QTest::newRow("EK1 keeps all 40") << Field::EK1 << forty << forty;
-        QTest::newRow("EK2 keeps 20") << Field::EK2 << forty << forty.left(20);
-        QTest::newRow("EK3 keeps 26") << Field::EK3 << forty << forty.left(26);
+        QTest::newRow("TC keeps 15 of 40") << Field::TC << forty << forty.left(15) << true;
+        QTest::newRow("EK1 keeps all 40") << Field::EK1 << forty << forty << false;
+        QTest::newRow("EK2 keeps 20") << Field::EK2 << forty << forty.left(20) << true;
+        QTest::newRow("EK3 keeps 26") << Field::EK3 << forty << forty.left(26) << true;
         QTest::newRow("ISIM counts Turkish letters as one each")
             << Field::ISIM << QStringLiteral("ŞÜKRÜ ÇAĞLAYAN İĞDIRLIOĞLU ÖZTÜRKGİLLER")
-            << QStringLiteral("ŞÜKRÜ ÇAĞLAYAN İĞDIRLIOĞLU ÖZT");
+            << QStringLiteral("ŞÜKRÜ ÇAĞLAYAN İĞDIRLIOĞLU ÖZT") << true;
         QTest::newRow("exact size is kept")
-            << Field::SERTIFIKANO << QStringLiteral("ABCDEFGHIJ0123456789") << QStringLiteral("ABCDEFGHIJ0123456789");
+            << Field::SERTIFIKANO << QStringLiteral("ABCDEFGHIJ0123456789") << QStringLiteral("ABCDEFGHIJ0123456789") << false;
         // A character outside the basic plane is one character and is never split in half.
         const QString emoji = QString::fromUcs4(U"\U0001F600");
         QTest::newRow("surrogate pair counts once")
-            << Field::TC << QString(14, QLatin1Char('1')) + emoji + emoji << QString(14, QLatin1Char('1')) + emoji;
+            << Field::TC << QString(14, QLatin1Char('1')) + emoji + emoji << QString(14, QLatin1Char('1')) + emoji << true;
         QTest::newRow("empty text stays empty text")
-            << Field::EK4 << QString(QLatin1String("")) << QString(QLatin1String(""));
+            << Field::EK4 << QString(QLatin1String("")) << QString(QLatin1String("")) << false;
     }
     void textIsCutToItsSize()
     {
         QFETCH(Field, field);
         QFETCH(QString, stored);
         QFETCH(QString, kept);
+        QFETCH(bool, cut);
         TraineeTable table;
         const int row = table.appendRow({{field, stored}});
         QCOMPARE(table.value(row, field).toString(), kept);
         QVERIFY(!table.isNull(row, field));
+        // The cut is remembered, whichever way the text came in, until the cell holds a text
+        // that fits.
+        QCOMPARE(table.wasCut(row, field), cut);
+        TraineeTable::Record record;
+        record.setText(field, stored);
+        QCOMPARE(record.text(field), kept);
+        QCOMPARE(record.wasCut(field), cut);
+        QCOMPARE(table.cutCount(), cut ? 1 : 0);
+        table.setValue(row, field, QStringLiteral("kısa"));
+        QVERIFY(!table.wasCut(row, field));
+        QCOMPARE(table.cutCount(), 0);
     }
 
     void datesKeepOnlyTheirDay_data()
