@@ -87,6 +87,11 @@ public:
         painter.setPen(colour);
         painter.drawText(QPointF(x * m_pxPerMm, baseline * m_pxPerMm), text);
         painter.restore();
+        if (texts) {
+            const QFontMetricsF metrics(font, &image);
+            texts->append({text, QRectF(x, baseline - metrics.ascent() / m_pxPerMm, width,
+                                        (metrics.ascent() + metrics.descent()) / m_pxPerMm)});
+        }
     }
 
     // A wrapped paragraph inside BOX (millimetres); returns the bottom of what it used.
@@ -101,6 +106,8 @@ public:
         const QRectF pixels(box.topLeft() * m_pxPerMm, box.size() * m_pxPerMm);
         painter.drawText(pixels, int(align | Qt::AlignTop | Qt::TextWordWrap), text, &used);
         painter.restore();
+        if (texts)
+            texts->append({text, QRectF(used.topLeft() / m_pxPerMm, used.size() / m_pxPerMm)});
         return used.bottom() / m_pxPerMm;
     }
 
@@ -108,6 +115,7 @@ public:
 
     QImage image;
     QPainter painter;
+    QList<std::pair<QString, QRectF>> *texts = nullptr; // where to note each text drawn, if anywhere
 
 private:
     double m_pxPerMm;
@@ -270,7 +278,7 @@ void drawSecurityWaves(QPainter &p, const QRectF &rect)
 
 // The card: 2543 × 740 px for 190 mm, so 13.38 px per millimetre; coordinates below are the
 // band's, in millimetres, so the labels can be put on the values' lines.
-QImage cardBackground()
+QImage cardBackground(CardDrawing *drawn)
 {
     using namespace StandardLayouts::Card;
     const QSize pixels(2543, 740);
@@ -278,11 +286,16 @@ QImage cardBackground()
     Canvas canvas(pixels, pxPerMm, false);
     QPainter &p = canvas.painter;
 
-    const double cardTop = 0.85;
-    const double cardHeight = 54.3;
     const QRectF front(1.0, cardTop, 86.0, cardHeight);
     const QRectF back(96.0, cardTop, 86.0, cardHeight);
     const double corner = 3.0;
+    if (drawn) {
+        *drawn = CardDrawing();
+        drawn->front = front;
+        drawn->back = back;
+        drawn->corner = corner;
+        canvas.texts = &drawn->texts;
+    }
 
     // Where the value of a text object in POINTS at TOP stands: its first baseline.
     auto baseline = [](double top, double points) { return top + textInsetTop + points * 25.4 / 72 * 1854.0 / 2048.0; };
@@ -316,9 +329,9 @@ QImage cardBackground()
 
         const double titleCentre = (18.6 + photoLeft - 1.2) / 2;
         canvas.text(titleCentre, 6.9, QStringLiteral("T.C."), canvas.font(sans, 5.5, true), navy, Qt::AlignHCenter);
-        canvas.text(titleCentre, 10.6, QStringLiteral("İLKYARDIMCI"), canvas.font(sans, 9.5, true), navy,
+        canvas.text(titleCentre, 10.5, QStringLiteral("İLKYARDIMCI"), canvas.font(sans, 9.5, true), navy,
                     Qt::AlignHCenter);
-        canvas.text(titleCentre, 14.3, QStringLiteral("KİMLİK KARTI"), canvas.font(sans, 9.5, true), navy,
+        canvas.text(titleCentre, 14.4, QStringLiteral("KİMLİK KARTI"), canvas.font(sans, 9.5, true), navy,
                     Qt::AlignHCenter);
         canvas.text(titleCentre, 17.4, QStringLiteral("FIRST AID PROVIDER IDENTITY CARD"),
                     canvas.font(sans, 4.6, false, true), slate, Qt::AlignHCenter);
@@ -411,8 +424,11 @@ QImage cardBackground()
         p.drawLine(QPointF(expiryLeft + 0.3, expiryBaseline + 1.0), QPointF(expiryLeft + 28.0, expiryBaseline + 1.0));
 
         // Corner marks round the QR code, outside its quiet zone.
-        p.setPen(pen(navy, 0.25));
+        const double markWidth = 0.25;
+        p.setPen(pen(navy, markWidth));
         const QRectF marks = qrZone.adjusted(0.3, 0.3, -0.3, -0.3);
+        if (drawn)
+            drawn->qrMarks = marks.adjusted(-markWidth / 2, -markWidth / 2, markWidth / 2, markWidth / 2);
         const double arm = 1.6;
         for (const QPointF &cornerPoint :
              {marks.topLeft(), marks.topRight(), marks.bottomLeft(), marks.bottomRight()}) {
@@ -443,7 +459,8 @@ QImage cardBackground()
                     Qt::AlignHCenter);
 
         // The verification link's label, over the link.
-        canvas.text(linkLeft + textInsetLeft, linkTop - 0.75,
+        // Low enough to clear the QR code's marks, high enough to clear the link.
+        canvas.text(linkLeft + textInsetLeft, linkTop - 0.45,
                     QStringLiteral("Doğrulama Bağlantısı / Verification Link:"), canvas.font(sans, 4.4, true), navy);
     }
 

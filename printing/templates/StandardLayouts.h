@@ -50,12 +50,17 @@ constexpr double photoLeft = 67.0, photoTop = 2.5, photoWidth = 15.7, photoHeigh
 constexpr double qrLeft = 106.0, qrTop = 35.0, qrSide = 14.2;
 constexpr double expiryLeft = 137.0, expiryTop = 26.9, expiryPoints = 6.0;
 constexpr double directorLeft = 148.0, directorTop = 46.7, directorWidth = 25.0;
-constexpr double linkLeft = 105.0, linkTop = 53.0;
-// The link's box is the back's footer: it ends inside the card's rounded corner and at its
-// bottom edge (the card runs from 0.85 to 55.15 mm), so that a long link shrinks onto the card
-// instead of running off it. One line of 5 pt stands in it as it always did.
-constexpr double linkWidth = 74.0, linkHeight = 2.15;
 constexpr double textInsetLeft = 0.5, textInsetTop = 0.3;
+// Both sides of the card are outlined from here down: the line they are cut along.
+constexpr double cardTop = 0.85, cardHeight = 54.3;
+// Texts keep this far inside the outline, so that cutting the cards out leaves them whole.
+constexpr double cutMargin = 0.3;
+constexpr double linkLeft = 105.0, linkTop = 53.0;
+// The link's box is the back's footer: it ends inside the card's rounded corner, and where a
+// line's baseline stands when its descenders keep cutMargin above the bottom edge (Arial's
+// baseline lies 1854 / 2288 of a line down). A 5 pt line reaches lower, so the link shrinks
+// to some 3.9 pt, smaller still when it is long.
+constexpr double linkWidth = 74.0, linkHeight = 1.55;
 } // namespace Card
 
 } // namespace StandardLayouts

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,7 +142,7 @@ private:
              0,
              QStringLiteral("ORVA İLKYARDIM EĞİTİM MERKEZİ")},
             {QStringLiteral("Memo9"),
-             {105, 53, 74, 2.15},
+             {105, 53, 74, 1.55},
              TextAlignment::Left,
              0,
              cardValue(row, Field::DOGRULAMAKODU)},
@@ -445,7 +446,7 @@ private Q_SLOTS:
                                                "Memo3@33,35,44,5",    "Memo4@33,40.5,45,5",
                                                "Memo5@137,26.9,34,5", "Picture2@67,2.5,15.7,19.5",
                                                "Memo8@148,46.7,25,8", "Memo7@33,46,50,5",
-                                               "Memo9@105,53,74,2.15"};
+                                               "Memo9@105,53,74,1.55"};
         const QStringList common = {"Picture1@14,0,250,173", "Memo1@32,30,214,25", "Memo2@32,78,214,5",
                                     "Rich1@32,89,214,5", "Rich2@37,101,200,18"};
         QTest::newRow("first-aider") << Layout::FirstAiderCertificate
@@ -731,6 +732,79 @@ private Q_SLOTS:
         const QList<Word> &words = m_printed.value(Layout::IdentityCards).words.at(sheet);
         for (const Placed &placed : cardTexts(row))
             checkPlaced(words, placed, bandOrigin(Layout::IdentityCards, band));
+    }
+
+    void cardTextsStayOnTheCardApart_data()
+    {
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<int>("band");
+        QTest::newRow("link") << 0 << 0;
+        QTest::newRow("Turkish letters") << 0 << 1;
+        QTest::newRow("no photo") << 0 << 2;
+        QTest::newRow("a hundred characters") << 0 << 3;
+        QTest::newRow("second sheet") << 1 << 0;
+    }
+
+    // Every text on the card, the picture's own (where it drew them) and the values (where
+    // poppler reads them), lies inside the card's outline clear of the cut, and none covers
+    // another or the QR code with its marks.
+    void cardTextsStayOnTheCardApart()
+    {
+        QFETCH(int, sheet);
+        QFETCH(int, band);
+        LayoutArtwork::CardDrawing drawing;
+        LayoutArtwork::cardBackground(&drawing);
+        QVERIFY(drawing.texts.size() > 20);
+        const QPointF origin = bandOrigin(Layout::IdentityCards, band);
+        QList<std::pair<QString, QRectF>> texts = drawing.texts;
+        const QList<Word> &page = m_printed.value(Layout::IdentityCards).words.at(sheet);
+        int values = 0;
+        for (const Word &word : wordsIn(page, QRectF(origin, QSizeF(190, 57.4)))) {
+            texts.append({word.text, word.box.translated(-origin)});
+            ++values;
+        }
+        QVERIFY(values >= 15);
+
+        const double margin = StandardLayouts::Card::cutMargin;
+        auto cardShape = [&](const QRectF &card) {
+            QPainterPath shape;
+            shape.addRoundedRect(card.adjusted(margin, margin, -margin, -margin), drawing.corner - margin,
+                                 drawing.corner - margin);
+            return shape;
+        };
+        const QPainterPath front = cardShape(drawing.front);
+        const QPainterPath back = cardShape(drawing.back);
+        auto where = [](const std::pair<QString, QRectF> &text) {
+            const QRectF &r = text.second;
+            return QStringLiteral("\"%1\" at %2,%3 to %4,%5")
+                .arg(text.first)
+                .arg(r.left(), 0, 'f', 2)
+                .arg(r.top(), 0, 'f', 2)
+                .arg(r.right(), 0, 'f', 2)
+                .arg(r.bottom(), 0, 'f', 2);
+        };
+        QStringList off, over;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QRectF box = texts[i].second;
+            if (!front.contains(box) && !back.contains(box))
+                off.append(where(texts[i]));
+            if (box.intersects(drawing.qrMarks))
+                over.append(where(texts[i]) + QStringLiteral(" over the QR code"));
+            for (int j = i + 1; j < texts.size(); ++j) {
+                if (box.intersects(texts[j].second))
+                    over.append(where(texts[i]) + QStringLiteral(" and ") + where(texts[j]));
+            }
+        }
+        QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("a hundred characters")) {
+            // A link this long runs on under the director's lines, whose third line ends 0.4 mm
+            // below the link's top: their line boxes meet there, though the letters do not.
+            QCOMPARE(over.size(), 1);
+            QVERIFY2(over.front().contains(QStringLiteral("İSTANBUL")), qPrintable(over.front()));
+            QEXPECT_FAIL("a hundred characters", "the director's third line and a long link share 0.4 mm",
+                         Continue);
+        }
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(QStringLiteral("; "))));
     }
 
     void sixTickedCardsFillASheetAndStartAnother()
