@@ -7,9 +7,11 @@
 #include "PrinterSettingsDialog.h"
 #include "ReportEngine.h"
 #include "ReportPrinting.h"
+#include "SvgPictures.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -20,10 +22,12 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -41,6 +45,7 @@ constexpr double zoomStep = 1.25;
 const QList<int> zoomPercents = {25, 50, 75, 100, 150, 200, 400};
 const int pageWidthChoice = zoomPercents.size();
 const int wholePageChoice = zoomPercents.size() + 1;
+constexpr int toolIconSide = 24;
 
 // Text as find compares it: Turkish lower case, with dotted and dotless i taken as one letter,
 // so "kursiyer" finds "KURSİYER" and "KURSIYER" alike.
@@ -318,6 +323,7 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
     , m_zoom(new QComboBox(this))
     , m_find(new QLineEdit(this))
     , m_startSlot(new QSpinBox(this))
+    , m_statusBar(new QStatusBar(this))
 {
     setUp();
     showPrepared();
@@ -328,7 +334,7 @@ ReportPreview::ReportPreview(const ReportTemplate &report, const ReportDatasets 
 void ReportPreview::setUp()
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(QStringLiteral("Önizleme"));
+    updateTitle();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -340,6 +346,7 @@ void ReportPreview::setUp()
 
     m_toolBar->setObjectName(QStringLiteral("previewToolBar"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolBar->setIconSize(QSize(toolIconSide, toolIconSide));
     auto action = [this](const char *name, const QString &text, QStyle::StandardPixmap icon, const QKeySequence &key,
                          auto slot) {
         QAction *a = m_toolBar->addAction(style()->standardIcon(icon), text);
@@ -348,10 +355,12 @@ void ReportPreview::setUp()
         connect(a, &QAction::triggered, this, [this, slot] { MessageBoxes::runCommand(this, slot); });
         return a;
     };
-    action("actionPrint", QStringLiteral("Yazdır"), QStyle::SP_DialogSaveButton, QKeySequence::Print,
-           [this] { printReport(); });
+    m_printAction = action("actionPrint", QStringLiteral("Yazdır"), QStyle::SP_DialogSaveButton, QKeySequence::Print,
+                           [this] { printReport(); });
+    m_printAction->setIcon(SvgPictures::icon(QStringLiteral(":/printing/yazdir.svg"), toolIconSide));
     action("actionExportPdf", QStringLiteral("PDF olarak kaydet"), QStyle::SP_DriveFDIcon, QKeySequence::Save,
-           [this] { exportPdf(); });
+           [this] { exportPdf(); })
+        ->setIcon(SvgPictures::icon(QStringLiteral(":/printing/pdf.svg"), toolIconSide));
     action("actionPageSetup", QStringLiteral("Sayfa Yapısı"), QStyle::SP_FileDialogDetailedView, QKeySequence(),
            [this] { pageSetup(); });
     m_toolBar->addSeparator();
@@ -422,6 +431,16 @@ void ReportPreview::setUp()
     layout->addWidget(m_toolBar);
     layout->addWidget(sheetBar);
     layout->addWidget(m_view, 1);
+    m_statusBar->setObjectName(QStringLiteral("previewStatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    layout->addWidget(m_statusBar);
+
+    // Without a printer the print dialog could only fail: say so, and leave the PDF export.
+    if (!ReportPrinting::printerInstalled()) {
+        m_printAction->setEnabled(false);
+        m_printAction->setToolTip(ReportPrinting::noPrinterMessage());
+        m_statusBar->showMessage(ReportPrinting::noPrinterMessage());
+    }
 
     connect(m_view, &ReportPageView::currentPageChanged, this, [this] { updatePageControls(); });
     connect(m_view, &ReportPageView::zoomChanged, this, [this] { updateZoomText(); });
@@ -443,6 +462,24 @@ ReportPreview::~ReportPreview()
     // The page box loses the focus while the toolbar is torn down and reports an edit then,
     // when the page view may already be gone: stop listening first.
     disconnect(m_pageNumber, nullptr, this, nullptr);
+}
+
+void ReportPreview::setDocumentName(const QString &name)
+{
+    m_documentName = name.trimmed();
+    updateTitle();
+}
+
+QString ReportPreview::documentTitle() const
+{
+    const QString name = m_documentName.isEmpty() ? QStringLiteral("Belge") : m_documentName;
+    return name + QLatin1Char(' ') + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void ReportPreview::updateTitle()
+{
+    setWindowTitle(m_documentName.isEmpty() ? QStringLiteral("Önizleme")
+                                            : m_documentName + QStringLiteral(" - Önizleme"));
 }
 
 void ReportPreview::prepare()
@@ -536,12 +573,14 @@ void ReportPreview::findNext()
 
 void ReportPreview::printReport()
 {
+    if (!ReportPrinting::printerInstalled())
+        throw OrvaError(ReportPrinting::noPrinterMessage());
     // The system's default printer, one copy, collated, every page.
     QPrinter printer(QPrinter::HighResolution);
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     printer.setPrintRange(QPrinter::AllPages);
-    printer.setDocName(windowTitle());
+    printer.setDocName(documentTitle());
     if (!m_prepared.pages.empty())
         printer.setPageLayout(PdfExport::pageLayout(m_prepared.pages.front()));
     QPrintDialog dialog(&printer, this);
@@ -555,8 +594,25 @@ void ReportPreview::printReport()
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(m_view->currentPage() + 1, m_view->currentPage() + 1);
     }
+    printOn(printer);
+}
+
+void ReportPreview::printOn(QPrinter &printer)
+{
+    printer.setDocName(documentTitle());
     // The offset of the printer chosen in the dialog, as the print settings saved it.
-    ReportPrinting::print(printer, m_prepared, PrinterOffsets::load(printer.printerName()));
+    const int pages = ReportPrinting::print(printer, m_prepared, PrinterOffsets::load(printer.printerName()));
+    const QString message = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+        ? QStringLiteral("\"%1\" %2 sayfa olarak %3 dosyasına yazdırıldı.")
+              .arg(documentTitle())
+              .arg(pages)
+              .arg(QDir::toNativeSeparators(printer.outputFileName()))
+        : QStringLiteral("\"%1\" %2 sayfa olarak %3 yazıcısına gönderildi.")
+              .arg(documentTitle())
+              .arg(pages)
+              .arg(printer.printerName());
+    m_statusBar->showMessage(message);
+    Q_EMIT printed(message);
 }
 
 void ReportPreview::printerSettings()
@@ -576,9 +632,15 @@ void ReportPreview::exportPdf()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The document's title as the file's name, less what a file name may not hold.
+    QString fileName = documentTitle();
+    fileName.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
+    dialog.selectFile(fileName + QStringLiteral(".pdf"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    PdfExport::save(m_prepared, dialog.selectedFiles().constFirst(), windowTitle());
+    const QString path = dialog.selectedFiles().constFirst();
+    PdfExport::save(m_prepared, path, documentTitle());
+    m_statusBar->showMessage(QStringLiteral("PDF kaydedildi: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void ReportPreview::pageSetup()

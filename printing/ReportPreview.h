@@ -15,7 +15,9 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QSpinBox;
+class QStatusBar;
 class QToolBar;
 class QAction;
 
@@ -110,14 +112,31 @@ public:
     void setStartSlot(int slot);
     int startSlot() const { return m_options.startSlot; }
 
+    // The template's name (its file's name without the extension), which titles the window,
+    // the print job, the PDF and the file name the PDF export proposes.
+    void setDocumentName(const QString &name);
+    QString documentName() const { return m_documentName; }
+    // What a print job and a PDF are called: the name and today's date.
+    QString documentTitle() const;
+
+    // Asks for the printer (the system's default preselected) and prints on it; with no
+    // printer installed, throws OrvaError saying so.
     void printReport();
+    // Prints on PRINTER as it is set (range, copies, file), moved by the offset saved for it,
+    // under the document's title; the status line and printed() confirm it.
+    void printOn(QPrinter &printer);
     void exportPdf();
     void pageSetup();
     void printerSettings();
     void findNext();
 
+Q_SIGNALS:
+    // A print job went to the printer in full; MESSAGE says what and where, for a status line.
+    void printed(const QString &message);
+
 private:
     void setUp();
+    void updateTitle();
     void prepare();
     void showPrepared();
     void updatePageControls();
@@ -135,6 +154,9 @@ private:
     QComboBox *m_zoom;
     QLineEdit *m_find;
     QSpinBox *m_startSlot;
+    QStatusBar *m_statusBar;
+    QAction *m_printAction = nullptr;
+    QString m_documentName;
     int m_findPage = 0;
     int m_findItem = -1;
 };

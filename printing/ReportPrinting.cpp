@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 namespace ReportPrinting {
 
@@ -41,7 +42,18 @@ void paintPages(QPagedPaintDevice &device, int resolution, const PreparedReport 
 
 } // namespace
 
-void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
+bool printerInstalled()
+{
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+QString noPrinterMessage()
+{
+    return QStringLiteral("Yüklü yazıcı yok. Yazdırabilmek için bilgisayarın yazıcı ayarlarından bir yazıcı "
+                          "ekleyin; belgeyi yine de PDF olarak kaydedebilirsiniz.");
+}
+
+int print(QPrinter &printer, const PreparedReport &report, QPointF offset)
 {
     const int count = int(report.pages.size());
     int first = 1;
@@ -53,13 +65,15 @@ void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
         first = last = std::min(count, printer.fromPage());
     }
     if (first > last)
-        return;
+        return 0;
 
     // The pages carry their margins: the painter's origin is the sheet's corner.
     printer.setFullPage(true);
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        if (printer.printerName().isEmpty())
+            throw OrvaError(noPrinterMessage());
         paintPages(printer, printer.resolution(), report, first, last, offset, printer.printerName());
-        return;
+        return last - first + 1;
     }
     // "Print to file": Qt's own PDF printer writes the file in place and misses a full disk.
     // The same pages go through the one atomic save instead, as the PDF export's do.
@@ -78,6 +92,7 @@ void print(QPrinter &printer, const PreparedReport &report, QPointF offset)
         throw;
     }
     file.commit();
+    return last - first + 1;
 }
 
 } // namespace ReportPrinting

@@ -1,5 +1,7 @@
 #include "Fonts.h"
 #include "MessageBoxSpy.h"
+#include "MessageBoxes.h"
+#include "OrvaError.h"
 #include "ModalWindows.h"
 #include "PageRenderer.h"
 #include "PrintFixtures.h"
@@ -11,12 +13,16 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRadioButton>
+#include <QProcess>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +53,27 @@ private:
         QVERIFY2(found, action);
         found->trigger();
     }
+
+    static QString statusLine(ReportPreview &preview)
+    {
+        return preview.findChild<QStatusBar *>(QStringLiteral("previewStatusBar"))->currentMessage();
+    }
+
+    // The Title of a PDF's document information, as poppler reads it.
+    static QString pdfTitle(const QString &pdf)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdfinfo"), {pdf});
+        if (!process.waitForFinished(10000))
+            return QStringLiteral("(pdfinfo did not finish)");
+        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("Title:")))
+                return line.mid(6).trimmed();
+        }
+        return {};
+    }
+
+    static QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
 
     static int shownPage(ReportPreview &preview)
     {
@@ -83,6 +110,27 @@ private Q_SLOTS:
         QCOMPARE(shown,
                  PageRenderer().renderImage(preview.preparedReport().pages[0], dpi * preview.devicePixelRatioF()));
         preview.grab().save(grabPath(QStringLiteral("report_preview-%1.png").arg(QGuiApplication::platformName())));
+
+        // Printing and the PDF export show pictures of their own, drawn, of one size.
+        QImage pictures(2 * 96, 96, QImage::Format_ARGB32_Premultiplied);
+        pictures.fill(Qt::white);
+        QPainter painter(&pictures);
+        int x = 0;
+        for (const char *name : {"actionPrint", "actionExportPdf"}) {
+            const QIcon icon = preview.findChild<QAction *>(QLatin1String(name))->icon();
+            QCOMPARE(icon.availableSizes(), (QList<QSize> {QSize(24, 24), QSize(48, 48)}));
+            const QImage image = icon.pixmap(QSize(48, 48), 1.0).toImage();
+            int drawn = 0;
+            for (int py = 0; py < image.height(); ++py) {
+                for (int px = 0; px < image.width(); ++px)
+                    drawn += qAlpha(image.pixel(px, py)) > 128;
+            }
+            QVERIFY2(drawn > image.width() * image.height() / 4, name);
+            painter.drawImage(QRect(x, 0, 96, 96), image);
+            x += 96;
+        }
+        painter.end();
+        pictures.save(grabPath(QStringLiteral("report_preview-icons.png")));
     }
 
     void closesWithThePageNumberFocused()
@@ -258,6 +306,8 @@ private Q_SLOTS:
 
     void printDialogOffersTheDefaultPrinterOneCollatedCopyOfAllPages()
     {
+        if (!ReportPrinting::printerInstalled())
+            QSKIP("no printer is installed here: printing is off (withoutAPrinterOnlyThePdfExportIsOffered)");
         ReportPreview preview(cards(), {&m_trainees, &m_account});
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
@@ -279,27 +329,92 @@ private Q_SLOTS:
         QCOMPARE(range, QPrinter::AllPages);
     }
 
-    void exportsPdf()
+    // Without a printer the print command is off, and the status line says why and what is left;
+    // a run of the test where CUPS has no printer (tst_report_preview_no_printer) shows it on
+    // any machine.
+    void withoutAPrinterOnlyThePdfExportIsOffered()
     {
+        if (ReportPrinting::printerInstalled())
+            QSKIP("a printer is installed here");
         MessageBoxSpy boxes;
         ReportPreview preview(cards(), {&m_trainees, &m_account});
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        auto *print = preview.findChild<QAction *>(QStringLiteral("actionPrint"));
+        QVERIFY(!print->isEnabled());
+        QVERIFY(preview.findChild<QAction *>(QStringLiteral("actionExportPdf"))->isEnabled());
+        QCOMPARE(statusLine(preview), ReportPrinting::noPrinterMessage());
+        QVERIFY(ReportPrinting::noPrinterMessage().startsWith(QStringLiteral("Yüklü yazıcı yok.")));
+        preview.grab().save(grabPath(QStringLiteral("report_preview-no-printer-%1.png").arg(QGuiApplication::platformName())));
+        // The shortcut or a call past the disabled button meets the same words, in a box.
+        MessageBoxes::runCommand(&preview, [&] { preview.printReport(); });
+        QCOMPARE(boxes.texts(), QStringList {ReportPrinting::noPrinterMessage()});
+        // A printer without a name, as Qt hands one out when there is none, says the same
+        // instead of naming nothing.
+        QPrinter none;
+        QVERIFY(none.printerName().isEmpty());
+        try {
+            ReportPrinting::print(none, preview.preparedReport());
+            QFAIL("printed on no printer");
+        } catch (const OrvaError &error) {
+            QCOMPARE(error.message(), ReportPrinting::noPrinterMessage());
+        }
+    }
+
+    // The print job and its file are named after the template and the day, and a finished job
+    // is told in the status line and to whoever listens.
+    void printingIsNamedAndConfirmed()
+    {
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        preview.setDocumentName(QStringLiteral("Kimlik Kartı"));
+        QCOMPARE(preview.documentTitle(), QStringLiteral("Kimlik Kartı ") + today());
+        QVERIFY(preview.windowTitle().contains(QStringLiteral("Kimlik Kartı")));
+        QSignalSpy printed(&preview, &ReportPreview::printed);
+        const QString file = m_dir.filePath(QStringLiteral("baski.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        preview.printOn(printer);
+        QCOMPARE(printer.docName(), preview.documentTitle());
+        QCOMPARE(pdfTitle(file), preview.documentTitle());
+        QCOMPARE(printed.size(), 1);
+        const QString message = printed.at(0).at(0).toString();
+        QCOMPARE(message,
+                 QStringLiteral("\"Kimlik Kartı %1\" 2 sayfa olarak %2 dosyasına yazdırıldı.")
+                     .arg(today(), QDir::toNativeSeparators(file)));
+        QCOMPARE(statusLine(preview), message);
+    }
+
+    void exportsPdf()
+    {
+        MessageBoxSpy boxes;
+        ReportPreview preview(cards(), {&m_trainees, &m_account});
+        // A name with a character no file name may hold.
+        preview.setDocumentName(QStringLiteral("Kartlar: A/B"));
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
         const QString target = m_dir.filePath(QStringLiteral("kartlar"));
+        QString proposed;
         whenModal<QFileDialog>([&](QFileDialog *dialog) {
             // Typed as the user would; the dialog's folder listing runs late and would reset a
             // selection made through selectFile().
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
+            proposed = name->text();
             name->setText(target);
             // done() rather than accept(): no wait for the dialog's folder listing.
             static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
         });
         trigger(preview, "actionExportPdf");
+        QCOMPARE(proposed, QStringLiteral("Kartlar- A-B %1.pdf").arg(today()));
         const QList<QList<Word>> pages = pdfWords(target + QStringLiteral(".pdf"));
         QCOMPARE(pages.size(), 3);
         QVERIFY(pageTexts(pages[2]).contains(QStringLiteral("10000000012")));
         QVERIFY(boxes.boxes().isEmpty());
+        QCOMPARE(pdfTitle(target + QStringLiteral(".pdf")), QStringLiteral("Kartlar: A/B ") + today());
+        QVERIFY2(statusLine(preview).contains(QStringLiteral("kartlar.pdf")), qPrintable(statusLine(preview)));
     }
 
     void pageSetupLaysTheReportOutAgain()
