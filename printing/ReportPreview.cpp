@@ -358,9 +358,9 @@ void ReportPreview::setUp()
     m_printAction = action("actionPrint", QStringLiteral("Yazdır"), QStyle::SP_DialogSaveButton, QKeySequence::Print,
                            [this] { printReport(); });
     m_printAction->setIcon(SvgPictures::icon(QStringLiteral(":/printing/yazdir.svg"), toolIconSide));
-    action("actionExportPdf", QStringLiteral("PDF olarak kaydet"), QStyle::SP_DriveFDIcon, QKeySequence::Save,
-           [this] { exportPdf(); })
-        ->setIcon(SvgPictures::icon(QStringLiteral(":/printing/pdf.svg"), toolIconSide));
+    QAction *exportAction = action("actionExportPdf", QStringLiteral("PDF olarak kaydet"), QStyle::SP_DriveFDIcon,
+                                   QKeySequence::Save, [this] { exportPdf(); });
+    exportAction->setIcon(SvgPictures::icon(QStringLiteral(":/printing/pdf.svg"), toolIconSide));
     action("actionPageSetup", QStringLiteral("Sayfa Yapısı"), QStyle::SP_FileDialogDetailedView, QKeySequence(),
            [this] { pageSetup(); });
     m_toolBar->addSeparator();

@@ -89,8 +89,9 @@ public:
         painter.restore();
         if (texts) {
             const QFontMetricsF metrics(font, &image);
-            texts->append({text, QRectF(x, baseline - metrics.ascent() / m_pxPerMm, width,
-                                        (metrics.ascent() + metrics.descent()) / m_pxPerMm)});
+            texts->append({text,
+                           QRectF(x, baseline - metrics.ascent() / m_pxPerMm, width,
+                                  (metrics.ascent() + metrics.descent()) / m_pxPerMm)});
         }
     }
 

@@ -1,8 +1,8 @@
 #include "Fonts.h"
 #include "MessageBoxSpy.h"
 #include "MessageBoxes.h"
-#include "OrvaError.h"
 #include "ModalWindows.h"
+#include "OrvaError.h"
 #include "PageRenderer.h"
 #include "PrintFixtures.h"
 #include "ReportPreview.h"
@@ -17,8 +17,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRadioButton>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -345,7 +345,8 @@ private Q_SLOTS:
         QVERIFY(preview.findChild<QAction *>(QStringLiteral("actionExportPdf"))->isEnabled());
         QCOMPARE(statusLine(preview), ReportPrinting::noPrinterMessage());
         QVERIFY(ReportPrinting::noPrinterMessage().startsWith(QStringLiteral("Yüklü yazıcı yok.")));
-        preview.grab().save(grabPath(QStringLiteral("report_preview-no-printer-%1.png").arg(QGuiApplication::platformName())));
+        preview.grab().save(
+            grabPath(QStringLiteral("report_preview-no-printer-%1.png").arg(QGuiApplication::platformName())));
         // The shortcut or a call past the disabled button meets the same words, in a box.
         MessageBoxes::runCommand(&preview, [&] { preview.printReport(); });
         QCOMPARE(boxes.texts(), QStringList {ReportPrinting::noPrinterMessage()});

@@ -801,8 +801,7 @@ private Q_SLOTS:
             // below the link's top: their line boxes meet there, though the letters do not.
             QCOMPARE(over.size(), 1);
             QVERIFY2(over.front().contains(QStringLiteral("İSTANBUL")), qPrintable(over.front()));
-            QEXPECT_FAIL("a hundred characters", "the director's third line and a long link share 0.4 mm",
-                         Continue);
+            QEXPECT_FAIL("a hundred characters", "the director's third line and a long link share 0.4 mm", Continue);
         }
         QVERIFY2(over.isEmpty(), qPrintable(over.join(QStringLiteral("; "))));
     }
