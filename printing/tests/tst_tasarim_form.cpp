@@ -430,8 +430,10 @@ private Q_SLOTS:
         TTasarim_Form form(datasets(), nullptr, m_dir.path());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QListWidget *list = form.IEFileListBox1;
-        QVERIFY(list->hasFocus());
+        QTRY_VERIFY(list->hasFocus()); // the chooser opens with the list's keys ready
         QCOMPARE(previewOf([&] { QTest::keyClick(list, Qt::Key(key)); }), QList<QStringList> {{}});
         // Down to the second line, "b-Sertifika.FR3", as the operator moves with the keys.
         QTest::keyClick(list, Qt::Key_Home);
