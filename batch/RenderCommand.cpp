@@ -177,7 +177,7 @@ int run(const CommandLine::RenderOptions &options)
     prepareOptions.startSlot = options.startSlot;
     const PreparedReport prepared = ReportEngine::prepare(design, {&trainees, &centre}, prepareOptions);
     // The same check as before the preview opens.
-    const QList<PrintProblem> problems = PrintCheck::run(prepared, {&trainees, &centre});
+    const QList<PrintProblem> problems = PrintCheck::run(design, prepared, {&trainees, &centre});
     if (options.check) {
         writeTo(stdout, PrintCheck::toText(problems).toUtf8());
         finishOutput();

@@ -10,10 +10,12 @@
 #include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "TemplateFile.h"
+#include "TraineeTable.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFileIconProvider>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -89,6 +91,7 @@ TTasarim_Form::TTasarim_Form(const ReportDatasets &datasets, QWidget *parent, co
     IEFileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     IEFileListBox1->setIconSize(QSize(16, 16));
     IEFileListBox1->viewport()->installEventFilter(this);
+    IEFileListBox1->installEventFilter(this);
 
     JvBitBtn1->setIcon(redCross());
     JvBitBtn1->setIconSize(QSize(24, 24));
@@ -104,6 +107,7 @@ TTasarim_Form::TTasarim_Form(const ReportDatasets &datasets, QWidget *parent, co
     if (parent) {
         const QRect frame = parent->window()->geometry();
         move(frame.center() - rect().center());
+        m_table = parent->window()->findChild<TraineeTable *>(QStringLiteral("FDMemTable1"));
     }
     FormCreate();
     IEFileListBox1->setFocus();
@@ -122,6 +126,12 @@ void TTasarim_Form::setDesigner(Designer designer)
 
 void TTasarim_Form::FormCreate()
 {
+    fillList(QString());
+}
+
+void TTasarim_Form::fillList(const QString &path)
+{
+    IEFileListBox1->clear();
     // Plain files only: no folders, no hidden files; the pattern matches in any letter case.
     // A read-only program folder's templates are listed with the user's own, and the user's
     // copy of a template stands for the program folder's of the same name.
@@ -148,6 +158,8 @@ void TTasarim_Form::FormCreate()
         item->setData(Qt::UserRole, file.absoluteFilePath());
         item->setToolTip(QDir::toNativeSeparators(file.absoluteFilePath()));
         item->setSizeHint(QSize(0, lineHeight));
+        if (!path.isEmpty() && file.absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+            IEFileListBox1->setCurrentItem(item);
     }
 }
 
@@ -174,9 +186,10 @@ void TTasarim_Form::showReport()
         throw OrvaError(QStringLiteral("Şablon hazırlanamadı: %1: %2")
                             .arg(QDir::toNativeSeparators(m_reportPath), error.message()));
     }
-    const QList<PrintProblem> problems = PrintCheck::run(prepared, m_datasets);
+    const QList<PrintProblem> problems = PrintCheck::run(m_report, prepared, m_datasets);
     if (!problems.isEmpty()) {
         PrintCheckDialog check(problems, this);
+        connect(&check, &PrintCheckDialog::traineeChosen, this, &TTasarim_Form::showTrainee);
         if (check.exec() != QDialog::Accepted)
             return;
     }
@@ -206,8 +219,17 @@ void TTasarim_Form::JvBitBtn2Click()
         MessageBoxes::information(this, QStringLiteral("Form tasarımcısı bu sürümde bulunmuyor."));
         return;
     }
-    // The list stays as it is: a template saved under a new name shows at the next opening.
     designerHook()(this, m_report, m_reportPath, m_datasets);
+    // A copy saved under a new name is listed, and selected, at once; otherwise the line chosen
+    // before stays chosen.
+    fillList(m_reportPath.isEmpty() ? path : m_reportPath);
+}
+
+void TTasarim_Form::showTrainee(int row)
+{
+    // The grid follows the table's current row, behind the check window.
+    if (m_table && row >= 0 && row < m_table->rowCount())
+        m_table->setCurrentRow(row);
 }
 
 void TTasarim_Form::JvBitBtn1Click()
@@ -222,6 +244,14 @@ bool TTasarim_Form::eventFilter(QObject *watched, QEvent *event)
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
         return true;
+    }
+    // Enter opens the selected template, as a double-click does.
+    if (watched == IEFileListBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            MessageBoxes::runCommand(this, [this] { IEFileListBox1DblClick(); });
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

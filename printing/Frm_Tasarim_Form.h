@@ -2,8 +2,10 @@
 
 #include "ReportDataset.h"
 #include "ReportTemplate.h"
+#include "TraineeTable.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -12,8 +14,8 @@ class QListWidget;
 class QToolButton;
 
 // "Sertifika Formları": lists the program folder's template files, and the user's own where
-// the program folder is read-only; a double-click previews one, "Form Düzenle" opens it in
-// the designer.
+// the program folder is read-only; a double-click or Enter previews one, "Form Düzenle" opens it
+// in the designer. A file the designer saved under a new name is listed when it closes.
 class TTasarim_Form : public QDialog
 {
     Q_OBJECT
@@ -39,6 +41,10 @@ public:
 
     // The chooser's report object: the template loaded last, empty at first.
     const ReportTemplate &frxReport1() const { return m_report; }
+    // The table whose row a problem of the check before printing shows: the main window's, the
+    // chooser's parent; null without one.
+    TraineeTable *traineeTable() const { return m_table; }
+    void setTraineeTable(TraineeTable *table) { m_table = table; }
     // The file the report object was loaded from or saved to last; empty when none.
     QString reportPath() const { return m_reportPath; }
     QString folder() const { return m_folder; }
@@ -52,6 +58,9 @@ protected:
 
 private:
     void FormCreate();
+    // Lists the folders' templates afresh and selects the line of PATH, if listed.
+    void fillList(const QString &path);
+    void showTrainee(int row);
     QString selectedPath() const;
     void showReport();
 
@@ -59,6 +68,7 @@ private:
     QString m_folder;
     ReportTemplate m_report;
     QString m_reportPath;
+    QPointer<TraineeTable> m_table;
 };
 
 // The chooser while it is open; null otherwise.

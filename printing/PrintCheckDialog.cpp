@@ -62,7 +62,8 @@ PrintCheckDialog::PrintCheckDialog(const QList<PrintProblem> &problems, QWidget 
     summaryLabel->setWordWrap(true);
     summaryLabel->setText(
         QStringLiteral("Yazdırmadan önce %1 sorun bulundu (%2 kursiyerde). Düzeltmek için Vazgeç'e basın; "
-                       "böyle yazdırmak için Devam Et'e.")
+                       "böyle yazdırmak için Devam Et'e. Bir soruna çift tıklayınca kursiyerin satırı tabloda "
+                       "seçilir.")
             .arg(problems.size())
             .arg(trainees.size()));
 
@@ -76,7 +77,9 @@ PrintCheckDialog::PrintCheckDialog(const QList<PrintProblem> &problems, QWidget 
     problemTable->setWordWrap(true);
     for (int row = 0; row < problems.size(); ++row) {
         const PrintProblem &problem = problems.at(row);
-        problemTable->setItem(row, 0, new NumberItem(problem.number));
+        auto *number = new NumberItem(problem.number);
+        number->setData(Qt::UserRole, problem.row); // follows the line through any sorting
+        problemTable->setItem(row, 0, number);
         problemTable->setItem(row, 1, new QTableWidgetItem(problem.name));
         problemTable->setItem(row, 2, new QTableWidgetItem(problem.field));
         auto *message = new QTableWidgetItem(problem.message);
@@ -112,6 +115,7 @@ PrintCheckDialog::PrintCheckDialog(const QList<PrintProblem> &problems, QWidget 
     layout->addWidget(problemTable, 1);
     layout->addLayout(buttons);
 
+    connect(problemTable, &QTableWidget::cellDoubleClicked, this, [this](int line) { choose(line); });
     connect(copyButton, &QPushButton::clicked, this, &PrintCheckDialog::copySelection);
     connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -140,6 +144,14 @@ QString PrintCheckDialog::selectedText() const
 void PrintCheckDialog::copySelection()
 {
     QApplication::clipboard()->setText(selectedText());
+}
+
+void PrintCheckDialog::choose(int line)
+{
+    const QTableWidgetItem *number = problemTable->item(line, 0);
+    const int row = number ? number->data(Qt::UserRole).toInt() : -1;
+    if (row >= 0)
+        Q_EMIT traineeChosen(row);
 }
 
 void PrintCheckDialog::keyPressEvent(QKeyEvent *event)

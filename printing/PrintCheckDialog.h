@@ -10,7 +10,8 @@ class QTableWidget;
 
 // "Baskı Öncesi Kontrol": the problems the check found, one per line (row, name, field, what is
 // wrong), sortable by any column and copyable. "Devam Et" goes on to the preview, "Vazgeç" goes
-// back with nothing printed.
+// back with nothing printed. A double-click on a trainee's problem asks for that trainee's row
+// to be shown in the grid.
 class PrintCheckDialog : public QDialog
 {
     Q_OBJECT
@@ -29,9 +30,15 @@ public:
     QPushButton *continueButton;
     QPushButton *cancelButton;
 
+Q_SIGNALS:
+    // The trainee table's row of the problem the operator double-clicked.
+    void traineeChosen(int row);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void choose(int line);
+
     QList<PrintProblem> m_problems;
 };

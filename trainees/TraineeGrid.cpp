@@ -36,7 +36,7 @@ public:
     {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
             && section < TraineeTable::FieldCount)
-            return QString::fromUtf8(TraineeGrid::columns()[size_t(section)].caption);
+            return TraineeTable::caption(TraineeTable::Field(section));
         if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         // Through the model as well as on the header widget: a style sheet draws the captions
@@ -265,23 +265,23 @@ protected:
 const std::array<TraineeGrid::Column, TraineeTable::FieldCount> &TraineeGrid::columns()
 {
     static const std::array<Column, TraineeTable::FieldCount> table = {{
-        {"cxGrid1DBTableView1SIRA", TraineeTable::SIRA, "SIRA", 45, false, true},
-        {"cxGrid1DBTableView1SEC", TraineeTable::SEC, "SEÇ", 40, true, true},
-        {"cxGrid1DBTableView1RESIM", TraineeTable::RESIM, "RESİM", 56, false, true},
-        {"cxGrid1DBTableView1EGITIMTURU", TraineeTable::EGITIMTURU, "EĞİTİM TÜRÜ", 170, false, true},
-        {"cxGrid1DBTableView1EGITIMBASTAR", TraineeTable::EGITIMBASTAR, "EĞT. BAŞ. TARİHİ", 110, false, true},
-        {"cxGrid1DBTableView1EGITIMBITTAR", TraineeTable::EGITIMBITTAR, "EĞT. BİT. TARİHİ", 110, false, true},
-        {"cxGrid1DBTableView1TC", TraineeTable::TC, "T.C. KİMLİK NO", 105, false, true},
-        {"cxGrid1DBTableView1ISIM", TraineeTable::ISIM, "İSİM SOYİSİM", 170, false, true},
-        {"cxGrid1DBTableView1SERTIFIKANO", TraineeTable::SERTIFIKANO, "SERTİFİKA NO", 120, false, true},
-        {"cxGrid1DBTableView1VERTARIH", TraineeTable::VERTARIH, "VERİLİŞ TARİHİ", 110, false, true},
-        {"cxGrid1DBTableView1GECTARIH", TraineeTable::GECTARIH, "GEÇ. TARİHİ", 110, false, true},
-        {"cxGrid1DBTableView1DOGRULAMAKODU", TraineeTable::DOGRULAMAKODU, "DOĞRULAMA KODU", 518, false, true},
-        {"cxGrid1DBTableView1EGITIMCI", TraineeTable::EGITIMCI, "EĞİTİMCİ İSMİ", 223, false, false},
-        {"cxGrid1DBTableView1EK1", TraineeTable::EK1, "EK1", 170, true, true},
-        {"cxGrid1DBTableView1EK2", TraineeTable::EK2, "EK2", 140, true, true},
-        {"cxGrid1DBTableView1EK3", TraineeTable::EK3, "EK3", 170, true, true},
-        {"cxGrid1DBTableView1EK4", TraineeTable::EK4, "EK4", 170, true, true},
+        {"cxGrid1DBTableView1SIRA", TraineeTable::SIRA, 45, false, true},
+        {"cxGrid1DBTableView1SEC", TraineeTable::SEC, 40, true, true},
+        {"cxGrid1DBTableView1RESIM", TraineeTable::RESIM, 56, false, true},
+        {"cxGrid1DBTableView1EGITIMTURU", TraineeTable::EGITIMTURU, 170, false, true},
+        {"cxGrid1DBTableView1EGITIMBASTAR", TraineeTable::EGITIMBASTAR, 110, false, true},
+        {"cxGrid1DBTableView1EGITIMBITTAR", TraineeTable::EGITIMBITTAR, 110, false, true},
+        {"cxGrid1DBTableView1TC", TraineeTable::TC, 105, false, true},
+        {"cxGrid1DBTableView1ISIM", TraineeTable::ISIM, 170, false, true},
+        {"cxGrid1DBTableView1SERTIFIKANO", TraineeTable::SERTIFIKANO, 120, false, true},
+        {"cxGrid1DBTableView1VERTARIH", TraineeTable::VERTARIH, 110, false, true},
+        {"cxGrid1DBTableView1GECTARIH", TraineeTable::GECTARIH, 110, false, true},
+        {"cxGrid1DBTableView1DOGRULAMAKODU", TraineeTable::DOGRULAMAKODU, 518, false, true},
+        {"cxGrid1DBTableView1EGITIMCI", TraineeTable::EGITIMCI, 223, false, false},
+        {"cxGrid1DBTableView1EK1", TraineeTable::EK1, 170, true, true},
+        {"cxGrid1DBTableView1EK2", TraineeTable::EK2, 140, true, true},
+        {"cxGrid1DBTableView1EK3", TraineeTable::EK3, 170, true, true},
+        {"cxGrid1DBTableView1EK4", TraineeTable::EK4, 170, true, true},
     }};
     return table;
 }

@@ -22,8 +22,7 @@ public:
     struct Column
     {
         const char *name; // cxGrid1DBTableView1 plus the field name
-        TraineeTable::Field field;
-        const char *caption; // UTF-8
+        TraineeTable::Field field; // its caption is TraineeTable::caption(field)
         int width; // pixels
         bool editable;
         bool visible;

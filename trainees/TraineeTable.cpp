@@ -316,6 +316,28 @@ int TraineeTable::fieldIndex(const QString &name)
     return -1;
 }
 
+QString TraineeTable::caption(Field field)
+{
+    static const char *const captions[FieldCount] = {"SIRA",
+                                                     "SEÇ",
+                                                     "RESİM",
+                                                     "EĞİTİM TÜRÜ",
+                                                     "EĞT. BAŞ. TARİHİ",
+                                                     "EĞT. BİT. TARİHİ",
+                                                     "T.C. KİMLİK NO",
+                                                     "İSİM SOYİSİM",
+                                                     "SERTİFİKA NO",
+                                                     "VERİLİŞ TARİHİ",
+                                                     "GEÇ. TARİHİ",
+                                                     "DOĞRULAMA KODU",
+                                                     "EĞİTİMCİ İSMİ",
+                                                     "EK1",
+                                                     "EK2",
+                                                     "EK3",
+                                                     "EK4"};
+    return field >= 0 && field < FieldCount ? QString::fromUtf8(captions[field]) : QString();
+}
+
 TraineeTable::TraineeTable(QObject *parent)
     : QAbstractTableModel(parent)
 {

@@ -55,6 +55,9 @@ public:
     static const FieldInfo &fieldInfo(Field field) { return fields()[field]; }
     // Field by name, without regard to case; -1 when there is none.
     static int fieldIndex(const QString &name);
+    // The caption over FIELD's column in the trainee grid ("T.C. KİMLİK NO"): the name the
+    // operator knows a field by, so every message about a field uses it.
+    static QString caption(Field field);
     static QString displayFormat() { return QStringLiteral("dd.MM.yyyy"); }
 
     // One trainee, each field held in its own type (int, bool, JPEG bytes, QString, QDate) under

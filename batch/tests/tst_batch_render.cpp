@@ -353,17 +353,19 @@ private Q_SLOTS:
         for (const QString &line : lines.mid(1))
             named.append(line.section(QLatin1Char('\t'), 0, 0) + QLatin1Char(' ')
                          + line.section(QLatin1Char('\t'), 2, 2));
-        QVERIFY2(
-            named == (QStringList {s("1 TC"), s("1 VERTARIH"), s("1 RESIM"), s("2 TC"), s("2 VERTARIH"), s("2 RESIM")}),
-            qPrintable(named.join(s(" / "))));
-        QVERIFY2(lines.value(1).startsWith(s("1\tAYŞE YILMAZ\tTC\tT.C. Kimlik No")), qPrintable(lines.value(1)));
+        QVERIFY2(named
+                     == (QStringList {s("1 T.C. KİMLİK NO"), s("1 VERİLİŞ TARİHİ"), s("1 RESİM"), s("2 T.C. KİMLİK NO"),
+                                      s("2 VERİLİŞ TARİHİ"), s("2 RESİM")}),
+                 qPrintable(named.join(s(" / "))));
+        QVERIFY2(lines.value(1).startsWith(s("1\tAYŞE YILMAZ\tT.C. KİMLİK NO\tT.C. Kimlik No")),
+                 qPrintable(lines.value(1)));
         QVERIFY2(checked.err.contains(s("6 sorun bulundu; PDF yazılmadı.")), qPrintable(checked.err));
 
         const Run warned = run(renderArguments(s("kart.fr3"), pdf, {s("--select"), s("1-2")}));
         QVERIFY2(warned.exitCode == 0, qPrintable(BatchTool::describe(warned)));
         QVERIFY(QFile::exists(pdf));
         QVERIFY2(warned.err.contains(s("uyarı: yazdırmadan önceki denetim 6 sorun buldu")), qPrintable(warned.err));
-        QVERIFY2(warned.err.contains(s("uyarı: 2\tMEHMET ÖZTÜRK\tRESIM\t")), qPrintable(warned.err));
+        QVERIFY2(warned.err.contains(s("uyarı: 2\tMEHMET ÖZTÜRK\tRESİM\t")), qPrintable(warned.err));
         QVERIFY(warned.out.isEmpty());
 
         // Nothing wrong: --check alone prints the header only, exits 0 and needs no --out.
@@ -373,6 +375,42 @@ private Q_SLOTS:
                                path(s("ayarlar.ini")), s("--account"), path(s("merkez.json"))});
         QVERIFY2(clean.exitCode == 0, qPrintable(BatchTool::describe(clean)));
         QCOMPARE(QString::fromUtf8(clean.out), s("Sıra\tAd Soyad\tAlan\tSorun\n"));
+    }
+
+    // --check names a name the import cut, one identity number on two printed trainees, and a
+    // template whose filter lets no trainee through: a blank sheet.
+    void checkNamesCutTextsTwinsAndABlankSheet()
+    {
+        const QString longName = s("MUHAMMED ALİ ABDÜLKADİR KARAHASANOĞLU");
+        QList<Trainee> course = courseTrainees(3);
+        course[0].name = longName;
+        course[2].tc = course[0].tc;
+        QVERIFY(writeCourseXlsx(path(s("uzun.xlsx")), course));
+        TemplateFile::save(cardTemplate({text(s("Memo2"), QRectF(33, 29.5, 150, 5), s("[frxDBDataset1.\"ISIM\"]"))}),
+                           path(s("isim-genis.fr3")));
+        const QStringList common = {path(s("uzun.xlsx")),   s("--check"),   s("--mapping"),
+                                    path(s("ayarlar.ini")), s("--account"), path(s("merkez.json"))};
+        const Run checked = run(QStringList {s("render"), path(s("isim-genis.fr3"))} + common);
+        QVERIFY2(checked.exitCode == 3, qPrintable(BatchTool::describe(checked)));
+        const QString cut = s("MUHAMMED ALİ ABDÜLKADİR KARAHA");
+        QCOMPARE(QString::fromUtf8(checked.out),
+                 s("Sıra\tAd Soyad\tAlan\tSorun\n"
+                   "1\t%1\tT.C. KİMLİK NO\tAynı T.C. Kimlik No (10000000001) şu sıradaki kursiyerde de var: 3.\n"
+                   "1\t%1\tİSİM SOYİSİM\tÇalışma kitabındaki metin 30 karaktere kısaltıldı: \"%1\" basılır.\n"
+                   "3\tGÜLŞEN ÇAKIR\tT.C. KİMLİK NO\tAynı T.C. Kimlik No (10000000001) şu sıradaki kursiyerde de "
+                   "var: 1.\n")
+                     .arg(cut));
+        QVERIFY2(checked.err.contains(s("3 sorun bulundu; PDF yazılmadı.")), qPrintable(checked.err));
+
+        ReportTemplate nobody =
+            cardTemplate({text(s("Memo2"), QRectF(33, 29.5, 150, 5), s("[frxDBDataset1.\"ISIM\"]"))});
+        nobody.pages[0].bands[0].filter = s("<frxDBDataset1.\"ISIM\">='YOK'");
+        TemplateFile::save(nobody, path(s("bos.fr3")));
+        const Run blank = run(QStringList {s("render"), path(s("bos.fr3"))} + common);
+        QVERIFY2(blank.exitCode == 3, qPrintable(BatchTool::describe(blank)));
+        QCOMPARE(QString::fromUtf8(blank.out),
+                 s("Sıra\tAd Soyad\tAlan\tSorun\n\t\tSEÇ\tİşaretli 3 kursiyerin hiçbiri bu şablonun süzgecinden "
+                   "geçmiyor. Önizleme boş bir sayfa gösterir; böyle yazdırılırsa kâğıt boş çıkar.\n"));
     }
 
     // --start-slot N: the first sheet's first N-1 card places stay empty.

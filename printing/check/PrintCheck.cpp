@@ -4,6 +4,7 @@
 #include "OrvaError.h"
 #include "QrEncoder.h"
 #include "TextLayout.h"
+#include "TraineeTable.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +24,16 @@ using Kind = PrintProblem::Kind;
 QString bareField(const QString &qualified)
 {
     return qualified.mid(qualified.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+// What a text without a field shows, as the operator sees it on the page: its first line,
+// shortened.
+QString visibleText(const QString &text)
+{
+    QString line = text.section(QLatin1Char('\n'), 0, 0).simplified();
+    if (line.size() > 40)
+        line = line.left(39) + QChar(0x2026);
+    return QStringLiteral("\"%1\" yazısı").arg(line);
 }
 
 QString millimetres(double value, int decimals = 1)
@@ -107,17 +119,21 @@ public:
         : m_context(datasets)
     { }
 
-    QList<PrintProblem> run(const PreparedReport &report)
+    QList<PrintProblem> run(const ReportTemplate *design, const PreparedReport &report)
     {
         for (const PreparedPage &page : report.pages) {
             for (const PrintedBand &band : page.bands)
                 visit(page, band);
         }
-        QList<PrintProblem> problems = m_everyDocument;
+        QList<PrintProblem> problems;
+        if (design)
+            checkNothingPrinted(*design, report, problems);
+        problems.append(m_everyDocument);
         checkCentre(problems);
-        QHash<QString, QList<int>> certificateRows = certificateNumbers();
+        const QHash<QString, QList<int>> certificateRows = printedValues("SERTIFIKANO", true);
+        const QHash<QString, QList<int>> identityRows = printedValues("TC", false);
         for (const PrintedRow &printed : m_rows) {
-            checkRow(printed, certificateRows, problems);
+            checkRow(printed, certificateRows, identityRows, problems);
             const QString number = numberOf(printed);
             const QString name = values(printed).text("ISIM");
             for (PrintProblem problem : printed.problems) {
@@ -185,9 +201,12 @@ private:
                 continue;
             if (problem->field.isEmpty()) {
                 QStringList shown;
-                for (const QString &field : fields)
-                    shown.append(bareField(field));
-                problem->field = shown.isEmpty() ? objectName(item) : shown.join(QStringLiteral(", "));
+                for (const QString &field : fields) {
+                    const QString caption = PrintCheck::fieldCaption(field);
+                    if (!shown.contains(caption))
+                        shown.append(caption);
+                }
+                problem->field = shown.isEmpty() ? whatItShows(item) : shown.join(QStringLiteral(", "));
             }
             if (printed && rowBound)
                 addOnce(printed->problems, *problem);
@@ -201,9 +220,14 @@ private:
         return std::visit([](const auto &it) -> const QStringList & { return it.fields; }, item);
     }
 
-    static QString objectName(const PageItem &item)
+    // An object without a field, named by what the operator sees of it.
+    static QString whatItShows(const PageItem &item)
     {
-        return std::visit([](const auto &it) { return it.objectName; }, item);
+        if (const auto *text = std::get_if<TextItem>(&item))
+            return visibleText(text->plainText());
+        if (std::holds_alternative<QrItem>(item))
+            return QStringLiteral("QR kodu");
+        return QStringLiteral("resim");
     }
 
     static void addOnce(QList<PrintProblem> &problems, const PrintProblem &problem)
@@ -231,7 +255,7 @@ private:
         if (text.fontScale < 1.0)
             what += QStringLiteral(" (yazı %%1 boyuna küçültüldüğü hâlde)").arg(std::lround(text.fontScale * 100));
         return PrintProblem {
-            Kind::TextOverflow, -1, {}, {}, {}, QStringLiteral("%1 kutusuna sığmıyor: %2.").arg(text.objectName, what)};
+            Kind::TextOverflow, -1, {}, {}, {}, QStringLiteral("Yazı kutusuna sığmıyor: %1.").arg(what)};
     }
 
     static std::optional<PrintProblem> checkPhoto(const ImageItem &image)
@@ -239,12 +263,8 @@ private:
         if (image.fields.isEmpty())
             return std::nullopt; // a picture of the template itself
         if (image.encoded.isEmpty())
-            return PrintProblem {Kind::MissingPhoto,
-                                 -1,
-                                 {},
-                                 {},
-                                 {},
-                                 QStringLiteral("Fotoğraf yok: %1 boş çerçeveyle basılır.").arg(image.objectName)};
+            return PrintProblem {
+                Kind::MissingPhoto, -1, {}, {}, {}, QStringLiteral("Fotoğraf yok: fotoğraf çerçevesi boş basılır.")};
         // JPEG and PNG, as the crop dialog and the photo folder store them, by their signature;
         // anything else is asked of the image readers.
         if (image.encoded.startsWith("\xFF\xD8\xFF") || image.encoded.startsWith("\x89PNG\r\n\x1A\n"))
@@ -260,7 +280,7 @@ private:
                 {},
                 {},
                 {},
-                QStringLiteral("Fotoğraf bir resim olarak okunamıyor: %1 boş basılır.").arg(image.objectName)};
+                QStringLiteral("Fotoğraf bir resim olarak okunamıyor: fotoğraf çerçevesi boş basılır.")};
         return std::nullopt;
     }
 
@@ -269,12 +289,8 @@ private:
         if (qr.text.trimmed().isEmpty()) {
             if (qr.fields.isEmpty())
                 return std::nullopt;
-            return PrintProblem {Kind::EmptyQrCode,
-                                 -1,
-                                 {},
-                                 {},
-                                 {},
-                                 QStringLiteral("Kodlanacak metin boş: %1 QR kodu basılmaz.").arg(qr.objectName)};
+            return PrintProblem {
+                Kind::EmptyQrCode, -1, {}, {}, {}, QStringLiteral("Kodlanacak metin boş: QR kodu basılmaz.")};
         }
         if (qr.modules <= 0)
             return std::nullopt;
@@ -288,9 +304,9 @@ private:
             {},
             {},
             {},
-            QStringLiteral("%1 QR kodu çok sık: kare %2, güvenle okunması için en az %3 olmalı. Bu kutuya en çok %4 "
-                           "karakterlik kod sığar; bu kod %5 karakter.")
-                .arg(qr.objectName, millimetres(module, 2), millimetres(PrintCheck::minimumQrModule, 2))
+            QStringLiteral("QR kodu çok sık: kare %1, güvenle okunması için en az %2 olmalı. Bu kutuya en çok %3 "
+                           "karakterlik kod sığar; bu kod %4 karakter.")
+                .arg(millimetres(module, 2), millimetres(PrintCheck::minimumQrModule, 2))
                 .arg(longest)
                 .arg(qr.text.size())};
     }
@@ -316,7 +332,7 @@ private:
                      -1,
                      {},
                      {},
-                     bare,
+                     PrintCheck::fieldCaption(field),
                      centre ? QStringLiteral("Merkezin adı boş: her belgede boş basılır.")
                             : QStringLiteral("Mesul müdürün adı boş: her belgede boş basılır.")});
         }
@@ -330,51 +346,114 @@ private:
         return sira.isEmpty() ? QString::number(printed.row + 1) : sira;
     }
 
-    // Certificate numbers of the printed rows that print one: number → indexes into m_rows.
-    QHash<QString, QList<int>> certificateNumbers() const
+    // FIELD's values over the printed rows (only those that print FIELD when PRINTED), empty
+    // ones left out: value → indexes into m_rows.
+    QHash<QString, QList<int>> printedValues(const char *field, bool printed) const
     {
         QHash<QString, QList<int>> rows;
         for (int i = 0; i < int(m_rows.size()); ++i) {
-            const PrintedRow &printed = m_rows[size_t(i)];
-            if (!printed.fields.contains(QStringLiteral("SERTIFIKANO")))
+            const PrintedRow &row = m_rows[size_t(i)];
+            if (printed && !row.fields.contains(QLatin1String(field)))
                 continue;
-            const QString number = values(printed).text("SERTIFIKANO");
-            if (!number.isEmpty())
-                rows[number.toCaseFolded()].append(i);
+            const QString value = values(row).text(field);
+            if (!value.isEmpty())
+                rows[value.toCaseFolded()].append(i);
         }
         return rows;
     }
 
+    // The SIRA numbers of the other printed rows that hold VALUE in ROWS.
+    QStringList othersWith(const PrintedRow &printed, const QHash<QString, QList<int>> &rows,
+                           const QString &value) const
+    {
+        QStringList others;
+        for (int other : rows.value(value.toCaseFolded())) {
+            if (m_rows[size_t(other)].row != printed.row || m_rows[size_t(other)].dataset != printed.dataset)
+                others.append(numberOf(m_rows[size_t(other)]));
+        }
+        return others;
+    }
+
+    // A band over a dataset that printed no row leaves its pages without a trainee: with
+    // nobody ticked, "Devam Et" previews and prints a blank sheet.
+    void checkNothingPrinted(const ReportTemplate &design, const PreparedReport &report,
+                             QList<PrintProblem> &problems) const
+    {
+        bool anythingOnPaper = false;
+        for (const PreparedPage &page : report.pages)
+            anythingOnPaper = anythingOnPaper || !page.items.empty();
+        QSet<const ReportDataset *> named;
+        for (const ReportPage &page : design.pages) {
+            for (const DataBand &band : page.bands) {
+                const ReportDataset *dataset = band.dataset.isEmpty() ? nullptr : m_context.find(band.dataset);
+                if (!dataset || named.contains(dataset))
+                    continue;
+                const bool printed = std::any_of(m_rows.begin(), m_rows.end(),
+                                                 [dataset](const PrintedRow &row) { return row.dataset == dataset; });
+                if (printed)
+                    continue;
+                named.insert(dataset);
+                const int ticks = dataset->fieldIndex(QStringLiteral("SEC"));
+                int ticked = 0;
+                for (int row = 0; ticks >= 0 && row < dataset->rowCount(); ++row)
+                    ticked += dataset->value(row, ticks).toBool() ? 1 : 0;
+                QString why;
+                if (dataset->rowCount() == 0)
+                    why = QStringLiteral("Tabloda kursiyer yok: önce Aktar ile kursiyerleri aktarın.");
+                else if (ticks >= 0 && ticked == 0)
+                    why = QStringLiteral("Yazdırılmak üzere işaretlenmiş kursiyer yok: yazdırılacak kursiyerlerin %1 "
+                                         "kutusunu işaretleyin.")
+                              .arg(TraineeTable::caption(TraineeTable::SEC));
+                else
+                    why =
+                        QStringLiteral("İşaretli %1 kursiyerin hiçbiri bu şablonun süzgecinden geçmiyor.").arg(ticked);
+                why += anythingOnPaper
+                    ? QStringLiteral(" Böyle yazdırılırsa sayfada hiçbir kursiyer olmaz.")
+                    : QStringLiteral(" Önizleme boş bir sayfa gösterir; böyle yazdırılırsa kâğıt boş çıkar.");
+                problems.append({Kind::NothingPrinted,
+                                 -1,
+                                 {},
+                                 {},
+                                 ticks >= 0 ? TraineeTable::caption(TraineeTable::SEC) : dataset->name(),
+                                 why});
+            }
+        }
+    }
+
     void checkRow(const PrintedRow &printed, const QHash<QString, QList<int>> &certificateRows,
-                  QList<PrintProblem> &problems) const
+                  const QHash<QString, QList<int>> &identityRows, QList<PrintProblem> &problems) const
     {
         const RowValues values = this->values(printed);
         const QString number = numberOf(printed);
         const QString name = values.text("ISIM");
-        const auto add = [&](Kind kind, const QString &field, const QString &message) {
-            problems.append({kind, printed.row, number, name, field, message});
+        const auto add = [&](Kind kind, TraineeTable::Field field, const QString &message) {
+            problems.append({kind, printed.row, number, name, TraineeTable::caption(field), message});
         };
         const auto prints = [&](const char *field) { return printed.fields.contains(QLatin1String(field)); };
 
         if (prints("TC")) {
             const QString problem = PrintCheck::identityNumberProblem(values.text("TC"));
             if (!problem.isEmpty())
-                add(Kind::InvalidIdentityNumber, QStringLiteral("TC"), problem);
+                add(Kind::InvalidIdentityNumber, TraineeTable::TC, problem);
+        }
+        // The same person twice, whether or not the template prints the number.
+        if (const QString identity = values.text("TC"); !identity.isEmpty()) {
+            const QStringList others = othersWith(printed, identityRows, identity);
+            if (!others.isEmpty())
+                add(Kind::DuplicateIdentityNumber, TraineeTable::TC,
+                    QStringLiteral("Aynı T.C. Kimlik No (%1) şu sıradaki kursiyerde de var: %2.")
+                        .arg(identity, others.join(QStringLiteral(", "))));
         }
         if (prints("ISIM") && name.isEmpty())
-            add(Kind::EmptyName, QStringLiteral("ISIM"), QStringLiteral("Ad soyad boş."));
+            add(Kind::EmptyName, TraineeTable::ISIM, QStringLiteral("Ad soyad boş."));
         if (prints("SERTIFIKANO")) {
             const QString certificate = values.text("SERTIFIKANO");
             if (certificate.isEmpty()) {
-                add(Kind::EmptyCertificateNumber, QStringLiteral("SERTIFIKANO"), QStringLiteral("Belge numarası boş."));
+                add(Kind::EmptyCertificateNumber, TraineeTable::SERTIFIKANO, QStringLiteral("Belge numarası boş."));
             } else {
-                QStringList others;
-                for (int other : certificateRows.value(certificate.toCaseFolded())) {
-                    if (m_rows[size_t(other)].row != printed.row || m_rows[size_t(other)].dataset != printed.dataset)
-                        others.append(numberOf(m_rows[size_t(other)]));
-                }
+                const QStringList others = othersWith(printed, certificateRows, certificate);
                 if (!others.isEmpty())
-                    add(Kind::DuplicateCertificateNumber, QStringLiteral("SERTIFIKANO"),
+                    add(Kind::DuplicateCertificateNumber, TraineeTable::SERTIFIKANO,
                         QStringLiteral("Aynı belge numarası (%1) şu sıradaki kursiyerde de var: %2.")
                             .arg(certificate, others.join(QStringLiteral(", "))));
             }
@@ -382,22 +461,22 @@ private:
 
         struct DateField
         {
-            const char *field;
+            TraineeTable::Field field;
             const char *label;
         };
-        static const DateField dates[] = {{"EGITIMBASTAR", "Eğitimin başlangıç tarihi"},
-                                          {"EGITIMBITTAR", "Eğitimin bitiş tarihi"},
-                                          {"VERTARIH", "Veriliş tarihi"},
-                                          {"GECTARIH", "Geçerlilik tarihi"}};
+        static const DateField dates[] = {{TraineeTable::EGITIMBASTAR, "Eğitimin başlangıç tarihi"},
+                                          {TraineeTable::EGITIMBITTAR, "Eğitimin bitiş tarihi"},
+                                          {TraineeTable::VERTARIH, "Veriliş tarihi"},
+                                          {TraineeTable::GECTARIH, "Geçerlilik tarihi"}};
         for (const DateField &date : dates) {
-            if (prints(date.field) && !values.date(date.field).isValid())
-                add(Kind::EmptyDate, QLatin1String(date.field),
-                    QStringLiteral("%1 boş.").arg(QString::fromUtf8(date.label)));
+            const char *field = TraineeTable::fieldInfo(date.field).name;
+            if (prints(field) && !values.date(field).isValid())
+                add(Kind::EmptyDate, date.field, QStringLiteral("%1 boş.").arg(QString::fromUtf8(date.label)));
         }
         // A pair is checked when the template prints either date of it: the printed one is
         // wrong, or the one it follows from is.
-        const auto order = [&](const char *earlierField, const char *laterField, bool laterMayEqual, const char *field,
-                               const QString &message) {
+        const auto order = [&](const char *earlierField, const char *laterField, bool laterMayEqual,
+                               TraineeTable::Field field, const QString &message) {
             if (!prints(earlierField) && !prints(laterField))
                 return;
             const QDate earlier = values.date(earlierField);
@@ -406,14 +485,30 @@ private:
                 return;
             if (later > earlier || (laterMayEqual && later == earlier))
                 return;
-            add(Kind::DatesOutOfOrder, QLatin1String(field), message.arg(dateText(earlier), dateText(later)));
+            add(Kind::DatesOutOfOrder, field, message.arg(dateText(earlier), dateText(later)));
         };
-        order("EGITIMBASTAR", "EGITIMBITTAR", true, "EGITIMBASTAR",
+        order("EGITIMBASTAR", "EGITIMBITTAR", true, TraineeTable::EGITIMBASTAR,
               QStringLiteral("Eğitim, bitişinden (%2) sonra başlıyor (%1)."));
-        order("EGITIMBITTAR", "VERTARIH", true, "VERTARIH",
+        order("EGITIMBITTAR", "VERTARIH", true, TraineeTable::VERTARIH,
               QStringLiteral("Belge, eğitim bitmeden (%1) verilmiş (%2)."));
-        order("VERTARIH", "GECTARIH", false, "GECTARIH",
+        order("VERTARIH", "GECTARIH", false, TraineeTable::GECTARIH,
               QStringLiteral("Geçerlilik tarihi (%2), veriliş tarihinden (%1) sonra değil."));
+
+        // What the workbook said does not print in full: each printed field, in table order.
+        const QStringList fields = printed.dataset->fieldNames();
+        for (int index = 0; index < fields.size(); ++index) {
+            if (!printed.fields.contains(fields.at(index).toUpper()) || !printed.dataset->wasCut(printed.row, index))
+                continue;
+            const int field = TraineeTable::fieldIndex(fields.at(index));
+            const QString caption = PrintCheck::fieldCaption(fields.at(index));
+            const QString shown = printed.dataset->value(printed.row, index).toString();
+            // Short, so the window's column shows what prints without a tooltip.
+            const QString cut = field >= 0 ? QStringLiteral("%1 karaktere kısaltıldı")
+                                                 .arg(TraineeTable::fieldInfo(TraineeTable::Field(field)).size)
+                                           : QStringLiteral("kısaltıldı");
+            problems.append({Kind::TextCut, printed.row, number, name, caption,
+                             QStringLiteral("Çalışma kitabındaki metin %1: \"%2\" basılır.").arg(cut, shown)});
+        }
     }
 
     DataContext m_context;
@@ -434,9 +529,40 @@ private:
 
 namespace PrintCheck {
 
+QList<PrintProblem> run(const ReportTemplate &design, const PreparedReport &prepared, const ReportDatasets &datasets)
+{
+    return Checker(datasets).run(&design, prepared);
+}
+
 QList<PrintProblem> run(const PreparedReport &report, const ReportDatasets &datasets)
 {
-    return Checker(datasets).run(report);
+    return Checker(datasets).run(nullptr, report);
+}
+
+QString fieldCaption(const QString &field)
+{
+    const QString bare = bareField(field);
+    const QString dataset = field.contains(QLatin1Char('.')) ? field.section(QLatin1Char('.'), 0, 0) : QString();
+    // The centre's fields by the labels of the settings tab that shows them.
+    static const std::pair<const char *, const char *> centre[] = {{"KURS_ADI", "Eğitim Merkezi Adı"},
+                                                                   {"MESUL_MUDUR", "Mesul Müdür"},
+                                                                   {"ADRES", "Adres"},
+                                                                   {"TELEFON", "Telefon Numarası"},
+                                                                   {"IL_SAG_MUD1", "İl Sağlık Müdürü"},
+                                                                   {"IL_SAG_MUD2", "İl Sağ. Müd. 2. Satır"},
+                                                                   {"IL_SAG_MUD3", "İl Sağ. Müd. 3. Satır"},
+                                                                   {"USER_NAME", "Kullanıcı Adı"}};
+    const bool trainees =
+        dataset.isEmpty() || dataset.compare(QLatin1String("frxDBDataset2"), Qt::CaseInsensitive) != 0;
+    if (trainees) {
+        if (const int index = TraineeTable::fieldIndex(bare); index >= 0)
+            return TraineeTable::caption(TraineeTable::Field(index));
+    }
+    for (const auto &[name, label] : centre) {
+        if (bare.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(label);
+    }
+    return bare;
 }
 
 QString identityNumberProblem(const QString &number)

@@ -41,8 +41,9 @@ using namespace PrintFixtures;
 namespace {
 
 const QString cardsFile = StandardLayouts::fileName(StandardLayouts::Layout::IdentityCards);
+// As long as the field holds: nothing of it is cut.
 const QString longLink = QStringLiteral(
-    "https://dogrulama.saglik.gov.tr/ilkyardim/belge?no=2020-34-000042&tc=12345678950&k=ABCDEFGHIJKLMNOPQR");
+    "https://dogrulama.saglik.gov.tr/ilkyardim/belge?no=2020-34-000042&tc=12345678950&k=ABCDEFGHIJKLMNOPQ");
 
 // Notes every preview that shows, so a test can tell that none did.
 class PreviewWatch : public QObject
@@ -201,15 +202,65 @@ private Q_SLOTS:
         openCards(form);
         QVERIFY(*seen);
         QCOMPARE(lines,
-                 (QStringList {QStringLiteral("2|ABDURRAHMANOĞLU KARAKOYUNLUGİL|TC"),
-                               QStringLiteral("2|ABDURRAHMANOĞLU KARAKOYUNLUGİL|DOGRULAMAKODU"),
-                               QStringLiteral("2|ABDURRAHMANOĞLU KARAKOYUNLUGİL|RESIM"),
-                               QStringLiteral("10|IŞIL DEMİR|VERTARIH")}));
+                 (QStringList {QStringLiteral("2|ABDURRAHMANOĞLU KARAKOYUNLUGİL|T.C. KİMLİK NO"),
+                               QStringLiteral("2|ABDURRAHMANOĞLU KARAKOYUNLUGİL|DOĞRULAMA KODU"),
+                               QStringLiteral("2|ABDURRAHMANOĞLU KARAKOYUNLUGİL|RESİM"),
+                               QStringLiteral("10|IŞIL DEMİR|VERİLİŞ TARİHİ")}));
         QCOMPARE(sortedFirst, QStringLiteral("10")); // by number, not by text
-        QVERIFY2(copied.startsWith(QStringLiteral("Sıra\tAd Soyad\tAlan\tSorun\n10\tIŞIL DEMİR\tVERTARIH\t")),
+        QVERIFY2(copied.startsWith(QStringLiteral("Sıra\tAd Soyad\tAlan\tSorun\n10\tIŞIL DEMİR\tVERİLİŞ TARİHİ\t")),
                  qPrintable(copied));
         QTRY_COMPARE(previews.shown, goOn ? 1 : 0);
         form.close();
+    }
+
+    // A double-click on a line names its trainee's row in the table, however the lines are
+    // sorted; a line about every document names none. The newer findings read as the operator
+    // knows the fields.
+    void doubleClickNamesTheTraineesRow()
+    {
+        TraineeTable table;
+        TraineeDataset rows(&table);
+        for (int number = 1; number <= 3; ++number) {
+            const int row = addTrainee(table, number, true);
+            table.setValue(row, Field::TC, QStringLiteral("10000000146"));
+            table.setValue(row, Field::VERTARIH, QDate(2020, 11, 7));
+            table.setValue(row, Field::RESIM, photoJpeg(QSize(300, 380), Qt::darkGreen));
+        }
+        table.setValue(1, Field::TC, QStringLiteral("98765432150"));
+        table.setValue(2, Field::ISIM, QStringLiteral("MUHAMMED ALİ ABDÜLKADİR KARAHASANOĞLU"));
+        AccountDataset noCentre; // no centre's name: a line about every document
+        const ReportDatasets data {&rows, &noCentre};
+        const ReportTemplate design = cards();
+        PrintCheckDialog check(PrintCheck::run(design, ReportEngine::prepare(design, data), data));
+        check.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&check));
+        check.grab().save(grabPath(QStringLiteral("print_check-findings-%1.png").arg(platform())));
+        QTableWidget *lines = check.problemTable;
+        lines->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+        QStringList shown;
+        QList<int> expected;
+        for (int line = 0; line < lines->rowCount(); ++line) {
+            shown.append(QStringLiteral("%1|%2").arg(lines->item(line, 0)->text(), lines->item(line, 2)->text()));
+            const QString number = lines->item(line, 0)->text();
+            if (!number.isEmpty())
+                expected.append(number.toInt() - 1); // SIRA n is the table's row n-1 here
+        }
+        QCOMPARE(shown,
+                 (QStringList {QStringLiteral("3|T.C. KİMLİK NO"), QStringLiteral("3|İSİM SOYİSİM"),
+                               QStringLiteral("1|T.C. KİMLİK NO"), QStringLiteral("|Eğitim Merkezi Adı")}));
+        QVERIFY2(lines->item(1, 3)->text().endsWith(QStringLiteral("\"MUHAMMED ALİ ABDÜLKADİR KARAHA\" basılır.")),
+                 qPrintable(lines->item(1, 3)->text()));
+        QList<int> chosen;
+        connect(&check, &PrintCheckDialog::traineeChosen, this, [&chosen](int row) { chosen.append(row); });
+        for (int line = 0; line < lines->rowCount(); ++line) {
+            const QPoint where = lines->visualItemRect(lines->item(line, 3)).center();
+            QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, where);
+            QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, where);
+            QTest::mouseRelease(lines->viewport(), Qt::LeftButton, {}, where);
+        }
+        QCOMPARE(chosen, expected);
+        QCOMPARE(chosen, (QList<int> {2, 2, 0}));
+        QVERIFY(check.isVisible()); // a double-click shows the trainee; it does not answer the window
     }
 
     void noProblemNoWindow()

@@ -5,14 +5,22 @@
 #include "MessageBoxSpy.h"
 #include "ModalWindows.h"
 #include "OrvaApp.h"
+#include "PrintCheckDialog.h"
 #include "PrintFixtures.h"
 #include "ReportPreview.h"
+#include "TemplateDesigner.h"
 #include "TemplateFile.h"
+#include "TraineeGrid.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -33,6 +41,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Types PATH into the file dialog's name field, as a user does, and confirms it.
+void chooseFile(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setFocus();
+    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
+        if (view->selectionModel())
+            view->selectionModel()->clearSelection();
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
 }
 
 QStringList listed(const TTasarim_Form &form)
@@ -56,6 +77,32 @@ private:
     QTemporaryDir m_dir;
 
     ReportDatasets datasets() const { return {&m_trainees, &m_account}; }
+
+    // What the preview opened by ACT showed, page by page; the preview is closed again.
+    QList<QStringList> previewOf(const std::function<void()> &act)
+    {
+        QList<QStringList> pages;
+        auto seen = std::make_shared<bool>(false);
+        const QPointer<QTimer> watch = whenModal<ReportPreview>(
+            [&pages](ReportPreview *preview) {
+                for (const PreparedPage &page : preview->preparedReport().pages) {
+                    QStringList texts;
+                    for (const PageItem &item : page.items) {
+                        if (const auto *text = std::get_if<TextItem>(&item))
+                            texts.append(text->plainText());
+                    }
+                    pages.append(texts);
+                }
+                preview->findChild<QAction *>(QStringLiteral("actionClose"))->trigger();
+            },
+            seen);
+        act();
+        if (!*seen) {
+            delete watch.data();
+            return {{QStringLiteral("(no preview)")}};
+        }
+        return pages;
+    }
 
     // Double-clicks the line of NAME (or the empty part of the list) with BUTTON and returns
     // what the preview showed, page by page; the preview is closed again.
@@ -365,6 +412,135 @@ private Q_SLOTS:
         TTasarim_Form::setDesigner({});
         QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList {QStringLiteral("Form tasarımcısı bu sürümde bulunmuyor.")});
+    }
+
+    // Enter on the list opens the selected template, as a double-click does; with nothing
+    // selected, the empty report.
+    void enterPreviewsTheSelectedTemplate_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+
+    void enterPreviewsTheSelectedTemplate()
+    {
+        QFETCH(int, key);
+        MessageBoxSpy boxes;
+        TTasarim_Form form(datasets(), nullptr, m_dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QListWidget *list = form.IEFileListBox1;
+        QTRY_VERIFY(list->hasFocus()); // the chooser opens with the list's keys ready
+        QCOMPARE(previewOf([&] { QTest::keyClick(list, Qt::Key(key)); }), QList<QStringList> {{}});
+        // Down to the second line, "b-Sertifika.FR3", as the operator moves with the keys.
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("b-Sertifika.FR3"));
+        QVERIFY(list->currentItem()->isSelected());
+        const QList<QStringList> pages = previewOf([&] { QTest::keyClick(list, Qt::Key(key)); });
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).first(), QStringLiteral("B KURSİYER 1"));
+        QCOMPARE(form.reportPath(), m_dir.filePath(QStringLiteral("b-Sertifika.FR3")));
+        QVERIFY(boxes.boxes().isEmpty());
+        QVERIFY(form.isVisible());
+    }
+
+    // "Farklı Kaydet" in the designer: the copy is in the list, chosen, when the designer
+    // closes; the chooser opens it at once.
+    void aCopySavedFromTheDesignerIsListedAtOnce()
+    {
+        MessageBoxSpy boxes;
+        QTemporaryDir dir;
+        TemplateFile::save(labelled(QStringLiteral("A")), dir.filePath(QStringLiteral("A.fr3")));
+        TemplateFile::save(labelled(QStringLiteral("Z")), dir.filePath(QStringLiteral("Z.fr3")));
+        TTasarim_Form::setDesigner(&TemplateDesigner::design);
+        TTasarim_Form form(datasets(), nullptr, dir.path());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.IEFileListBox1->setCurrentRow(0);
+        const QString copy = dir.filePath(QStringLiteral("B Kopya.fr3"));
+        auto designed = std::make_shared<bool>(false);
+        whenModal<TemplateDesigner>(
+            [&](TemplateDesigner *designer) {
+                whenModal<QFileDialog>([&](QFileDialog *dialog) { chooseFile(dialog, copy); });
+                designer->findChild<QAction *>(QStringLiteral("actionSaveAs"))->trigger();
+                designer->findChild<QAction *>(QStringLiteral("actionClose"))->trigger();
+            },
+            designed);
+        QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
+        QVERIFY(*designed);
+        QVERIFY2(QFileInfo::exists(copy), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+        QCOMPARE(listed(form),
+                 (QStringList {QStringLiteral("A.fr3"), QStringLiteral("B Kopya.fr3"), QStringLiteral("Z.fr3")}));
+        QCOMPARE(form.IEFileListBox1->selectedItems().size(), 1);
+        QCOMPARE(form.IEFileListBox1->selectedItems().first()->text(), QStringLiteral("B Kopya.fr3"));
+        QCOMPARE(previewByDoubleClick(form, QStringLiteral("B Kopya.fr3")).value(0).value(0),
+                 QStringLiteral("A KURSİYER 1"));
+
+        // Closed without saving: the line chosen before stays chosen.
+        form.IEFileListBox1->setCurrentRow(2);
+        whenModal<TemplateDesigner>([](TemplateDesigner *designer) {
+            designer->findChild<QAction *>(QStringLiteral("actionClose"))->trigger();
+        });
+        QTest::mouseClick(form.JvBitBtn2, Qt::LeftButton);
+        QCOMPARE(form.IEFileListBox1->count(), 3);
+        QCOMPARE(form.IEFileListBox1->selectedItems().value(0)->text(), QStringLiteral("Z.fr3"));
+        QVERIFY(boxes.boxes().isEmpty());
+    }
+
+    // From the main window: a double-click on a trainee's problem in the check window makes
+    // that trainee the table's current row, and the grid behind the windows shows it.
+    void problemDoubleClickShowsTheTraineeInTheGrid()
+    {
+        QTemporaryDir folder;
+        TemplateFile::save(labelled(QStringLiteral("A")), folder.filePath(QStringLiteral("A.fr3")));
+        OrvaApp::setProgramFolder(folder.path());
+        TAna_Form main;
+        for (int number = 1; number <= 3; ++number)
+            addTrainee(*main.FDMemTable1, number, true);
+        main.FDMemTable1->setValue(1, Field::ISIM, QStringLiteral("MUHAMMED ALİ ABDÜLKADİR KARAHASANOĞLU"));
+        main.FDMemTable1->setCurrentRow(0);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTableView *grid = main.cxGrid1->view();
+        QTRY_COMPARE(grid->currentIndex().row(), 0);
+
+        int current = -1;
+        int shown = -1;
+        QStringList lines;
+        auto checked = std::make_shared<bool>(false);
+        whenModal<TTasarim_Form>([&](TTasarim_Form *chooser) {
+            QCOMPARE(chooser->traineeTable(), main.FDMemTable1);
+            whenModal<PrintCheckDialog>(
+                [&](PrintCheckDialog *check) {
+                    QTableWidget *table = check->problemTable;
+                    for (int line = 0; line < table->rowCount(); ++line)
+                        lines.append(table->item(line, 0)->text() + QLatin1Char('|') + table->item(line, 2)->text());
+                    const QPoint where = table->visualItemRect(table->item(0, 3)).center();
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, where);
+                    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, where);
+                    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, where);
+                    current = main.FDMemTable1->currentRow();
+                    QTRY_COMPARE(grid->currentIndex().row(), 1);
+                    shown = grid->currentIndex().row();
+                    main.grab().save(grabPath(QStringLiteral("grid_follows_the_check.png")));
+                    QTest::mouseClick(check->cancelButton, Qt::LeftButton);
+                },
+                checked);
+            chooser->IEFileListBox1->setCurrentRow(0);
+            QTest::keyClick(chooser->IEFileListBox1, Qt::Key_Return);
+            QTest::mouseClick(chooser->JvBitBtn1, Qt::LeftButton);
+        });
+        QTest::mouseClick(main.JvBitBtn7, Qt::LeftButton);
+        OrvaApp::setProgramFolder(QString());
+        QVERIFY(*checked);
+        QCOMPARE(lines, QStringList {QStringLiteral("2|İSİM SOYİSİM")});
+        QCOMPARE(current, 1);
+        QCOMPARE(shown, 1);
+        QTRY_VERIFY(!Tasarim_Form);
     }
 
     void kapatClosesAndDestroys()

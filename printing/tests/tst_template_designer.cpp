@@ -678,11 +678,12 @@ private Q_SLOTS:
         QVERIFY(title.startsWith(QStringLiteral("Form Düzenle - Kart.fr3")));
         QVERIFY(boxes.boxes().isEmpty());
         QVERIFY(form.isVisible());
-        // The report object holds what was saved, the list is as it was.
+        // The report object holds what was saved; the list shows the copy, chosen.
         QCOMPARE(form.reportPath(), folder.filePath(QStringLiteral("Kart2.fr3")));
         QVERIFY(form.frxReport1() == loaded(folder.filePath(QStringLiteral("Kart2.fr3"))));
         QCOMPARE(form.frxReport1().pages[0].bands[0].objects[1].box.top(), 23.0);
-        QCOMPARE(form.IEFileListBox1->count(), 1);
+        QCOMPARE(form.IEFileListBox1->count(), 2);
+        QCOMPARE(form.IEFileListBox1->selectedItems().value(0)->text(), QStringLiteral("Kart2.fr3"));
         QVERIFY(loaded(folder.filePath(QStringLiteral("Kart.fr3"))) == cardLayout());
         TTasarim_Form::setDesigner({});
     }

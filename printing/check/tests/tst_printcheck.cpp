@@ -9,6 +9,7 @@
 #include "TemplateFile.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace PrintFixtures;
@@ -44,9 +45,29 @@ QString kindName(Kind kind)
         return QStringLiteral("same-number");
     case Kind::EmptyCentreField:
         return QStringLiteral("centre");
+    case Kind::NothingPrinted:
+        return QStringLiteral("nothing");
+    case Kind::TextCut:
+        return QStringLiteral("cut");
+    case Kind::DuplicateIdentityNumber:
+        return QStringLiteral("same-tc");
     }
     return {};
 }
+
+// "SIRA FIELD kind" for each problem, in the order listed.
+QStringList named(const QList<PrintProblem> &problems)
+{
+    QStringList out;
+    for (const PrintProblem &problem : problems)
+        out.append(QStringLiteral("%1 %2 %3").arg(problem.number, problem.field, kindName(problem.kind)).trimmed());
+    return out;
+}
+
+// What the operator never sees: a template object's name or a field's name in the data.
+const QRegularExpression internalName(
+    QStringLiteral("\\b(Memo|Picture|Rich|Barcode2D)\\d+|\\b(TC|ISIM|RESIM|SERTIFIKANO|VERTARIH|GECTARIH|EGITIMBASTAR|"
+                   "EGITIMBITTAR|DOGRULAMAKODU|EK\\d|SEC|KURS_ADI|MESUL_MUDUR|IL_SAG_MUD\\d)\\b|frxDBDataset"));
 
 const QString longLink = QStringLiteral(
     "https://dogrulama.saglik.gov.tr/ilkyardim/belge?no=2020-34-000042&ad=abdurrahman&k=abcdefghijklmnopqrstuv");
@@ -62,27 +83,34 @@ class TestPrintCheck : public QObject
     AccountDataset m_account;
     QMap<Layout, ReportTemplate> m_layouts;
 
-    int add(int number, const QString &name, bool ticked = true)
+    // A trainee with nothing wrong: a valid identity number, a photo, issued when the training
+    // ended.
+    static int addTo(TraineeTable &table, int number, const QString &name, bool ticked = true)
     {
-        const int row = addTrainee(m_table, number, ticked, name);
-        m_table.setValue(row, Field::TC,
-                         PrintCheck::withCheckDigits(QStringLiteral("1000000%1").arg(number, 2, 10, QLatin1Char('0'))));
-        m_table.setValue(row, Field::RESIM, photoJpeg(QSize(150, 190), Qt::darkBlue));
-        m_table.setValue(row, Field::VERTARIH, QDate(2020, 11, 7)); // the day the training ended
+        const int row = addTrainee(table, number, ticked, name);
+        table.setValue(row, Field::TC,
+                       PrintCheck::withCheckDigits(QStringLiteral("1000000%1").arg(number, 2, 10, QLatin1Char('0'))));
+        table.setValue(row, Field::RESIM, photoJpeg(QSize(150, 190), Qt::darkBlue));
+        table.setValue(row, Field::VERTARIH, QDate(2020, 11, 7));
         return row;
     }
 
-    // "SIRA FIELD kind" for each problem, in the order listed.
-    QStringList problemsOf(Layout layout)
+    int add(int number, const QString &name, bool ticked = true) { return addTo(m_table, number, name, ticked); }
+
+    QList<PrintProblem> check(Layout layout, const ReportDataset *trainees, const ReportDataset *account)
     {
-        const ReportDatasets datasets {&m_trainees, &m_account};
-        const QList<PrintProblem> problems =
-            PrintCheck::run(ReportEngine::prepare(m_layouts.value(layout), datasets), datasets);
-        QStringList out;
-        for (const PrintProblem &problem : problems)
-            out.append(QStringLiteral("%1 %2 %3").arg(problem.number, problem.field, kindName(problem.kind)).trimmed());
-        return out;
+        const ReportDatasets datasets {trainees, account};
+        const ReportTemplate &design = m_layouts[layout];
+        const QList<PrintProblem> problems = PrintCheck::run(design, ReportEngine::prepare(design, datasets), datasets);
+        // Whatever is found is named in the operator's words.
+        for (const PrintProblem &problem : problems) {
+            const QString line = problem.field + QLatin1Char('\t') + problem.message;
+            [&] { QVERIFY2(!line.contains(internalName), qPrintable(line)); }();
+        }
+        return problems;
     }
+
+    QStringList problemsOf(Layout layout) { return named(check(layout, &m_trainees, &m_account)); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -126,21 +154,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<Layout>("layout");
         QTest::addColumn<QStringList>("problems");
+        // The eighth trainee's link is longer than its field: every layout prints the part kept.
         QTest::newRow("cards") << Layout::IdentityCards
-                               << QStringList {
-                                      "2 TC tc",          "2 RESIM no-photo",          "3 TC tc",
-                                      "4 ISIM no-name",   "4 VERTARIH dates",          "5 SERTIFIKANO no-number",
-                                      "5 GECTARIH dates", "6 SERTIFIKANO same-number", "8 DOGRULAMAKODU dense-qr",
-                                      "8 RESIM bad-photo"};
+                               << QStringList {"2 T.C. KİMLİK NO tc",    "2 RESİM no-photo",
+                                               "3 T.C. KİMLİK NO tc",    "4 İSİM SOYİSİM no-name",
+                                               "4 VERİLİŞ TARİHİ dates", "5 SERTİFİKA NO no-number",
+                                               "5 GEÇ. TARİHİ dates",    "6 SERTİFİKA NO same-number",
+                                               "8 DOĞRULAMA KODU cut",   "8 DOĞRULAMA KODU dense-qr",
+                                               "8 RESİM bad-photo"};
         // The certificates print no identity number, no photo and no QR code, but both
         // training dates and, on two of them, the validity.
-        const QStringList certificate = {"3 EGITIMBASTAR dates",    "4 ISIM no-name",   "4 VERTARIH dates",
-                                         "5 SERTIFIKANO no-number", "5 GECTARIH dates", "6 SERTIFIKANO same-number"};
+        const QStringList certificate = {"3 EĞT. BAŞ. TARİHİ dates", "4 İSİM SOYİSİM no-name",
+                                         "4 VERİLİŞ TARİHİ dates",   "5 SERTİFİKA NO no-number",
+                                         "5 GEÇ. TARİHİ dates",      "6 SERTİFİKA NO same-number",
+                                         "8 DOĞRULAMA KODU cut"};
         QTest::newRow("first-aider") << Layout::FirstAiderCertificate << certificate;
         QTest::newRow("refresher") << Layout::RefresherCertificate << certificate;
         QTest::newRow("AED") << Layout::AedCertificate
-                             << QStringList {"3 EGITIMBASTAR dates", "4 ISIM no-name", "5 SERTIFIKANO no-number",
-                                             "6 SERTIFIKANO same-number"};
+                             << QStringList {"3 EĞT. BAŞ. TARİHİ dates", "4 İSİM SOYİSİM no-name",
+                                             "5 SERTİFİKA NO no-number", "6 SERTİFİKA NO same-number",
+                                             "8 DOĞRULAMA KODU cut"};
     }
 
     void problemsPerLayout()
@@ -149,7 +182,7 @@ private Q_SLOTS:
         QFETCH(QStringList, problems);
         QStringList found = problemsOf(layout);
         // The first trainee's number is printed twice as well; both name the other.
-        QVERIFY2(found.removeAll(QStringLiteral("1 SERTIFIKANO same-number")) == 1, qPrintable(found.join(" / ")));
+        QVERIFY2(found.removeAll(QStringLiteral("1 SERTİFİKA NO same-number")) == 1, qPrintable(found.join(" / ")));
         QVERIFY2(found == problems, qPrintable(found.join(QStringLiteral(" / "))));
     }
 
@@ -158,8 +191,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Layout>("layout");
         QTest::addColumn<QStringList>("problems");
-        QTest::newRow("cards") << Layout::IdentityCards << QStringList {"KURS_ADI overflow"};
-        QTest::newRow("certificate") << Layout::FirstAiderCertificate << QStringList {"MESUL_MUDUR centre"};
+        QTest::newRow("cards") << Layout::IdentityCards << QStringList {"Eğitim Merkezi Adı overflow"};
+        QTest::newRow("certificate") << Layout::FirstAiderCertificate << QStringList {"Mesul Müdür centre"};
     }
 
     void centreProblemsOnceForEveryDocument()
@@ -171,9 +204,7 @@ private Q_SLOTS:
         row.setValue(QStringLiteral("MESUL_MUDUR"), QString());
         AccountDataset account;
         account.setRow(row);
-        const ReportDatasets datasets {&m_trainees, &account};
-        const QList<PrintProblem> found =
-            PrintCheck::run(ReportEngine::prepare(m_layouts.value(layout), datasets), datasets);
+        const QList<PrintProblem> found = check(layout, &m_trainees, &account);
         QStringList everyDocument;
         for (const PrintProblem &problem : found) {
             if (problem.row < 0)
@@ -181,6 +212,73 @@ private Q_SLOTS:
         }
         QVERIFY2(everyDocument == problems, qPrintable(everyDocument.join(" / ")));
         QCOMPARE(found.first().number, QString());
+    }
+
+    // Nobody ticked, a text cut at import, one identity number twice: each on a table of its own.
+    void findings_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("problems");
+        QTest::addColumn<QString>("message"); // part of the first problem's message
+        QTest::newRow("nobody ticked, cards")
+            << Layout::IdentityCards << "nobody ticked" << QStringList {"SEÇ nothing"}
+            << "işaretlenmiş kursiyer yok: yazdırılacak kursiyerlerin SEÇ kutusunu işaretleyin. Önizleme boş bir "
+               "sayfa gösterir; böyle yazdırılırsa kâğıt boş çıkar.";
+        QTest::newRow("nobody ticked, certificate")
+            << Layout::RefresherCertificate << "nobody ticked" << QStringList {"SEÇ nothing"} << "kâğıt boş çıkar";
+        QTest::newRow("no trainees") << Layout::IdentityCards << "empty" << QStringList {"SEÇ nothing"}
+                                     << "Tabloda kursiyer yok: önce Aktar ile kursiyerleri aktarın.";
+        // EK1 was cut too, but no layout prints it.
+        QTest::newRow("name cut, cards")
+            << Layout::IdentityCards << "long name" << QStringList {"2 İSİM SOYİSİM cut"}
+            << "metin 30 karaktere kısaltıldı: \"MUHAMMED ALİ ABDÜLKADİR KARAHA\" basılır.";
+        QTest::newRow("name cut, AED") << Layout::AedCertificate << "long name" << QStringList {"2 İSİM SOYİSİM cut"}
+                                       << "KARAHA\" basılır.";
+        QTest::newRow("unticked row cut")
+            << Layout::IdentityCards << "long name unticked" << QStringList {} << QString();
+        // The certificates print no identity number: the same person twice all the same.
+        for (const Layout layout : {Layout::IdentityCards, Layout::FirstAiderCertificate})
+            QTest::addRow("same identity number, %d", int(layout))
+                << layout << "same tc" << QStringList {"1 T.C. KİMLİK NO same-tc", "3 T.C. KİMLİK NO same-tc"}
+                << "Aynı T.C. Kimlik No (10000000146) şu sıradaki kursiyerde de var: 3.";
+    }
+
+    void findings()
+    {
+        QFETCH(Layout, layout);
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, problems);
+        QFETCH(QString, message);
+        TraineeTable table;
+        TraineeDataset trainees(&table);
+        const QString longName = QStringLiteral("MUHAMMED ALİ ABDÜLKADİR KARAHASANOĞLU");
+        if (fixture == QLatin1String("nobody ticked")) {
+            addTo(table, 1, QStringLiteral("ŞÜKRÜ GÜNEŞ"), false);
+            addTo(table, 2, QStringLiteral("AYŞE NUR ÇELİK"), false);
+        } else if (fixture.startsWith(QLatin1String("long name"))) {
+            addTo(table, 1, QStringLiteral("ŞÜKRÜ GÜNEŞ"));
+            const int row = addTo(table, 2, longName, !fixture.endsWith(QLatin1String("unticked")));
+            table.setValue(row, Field::EK1, QString(70, QLatin1Char('X')));
+            QVERIFY(table.wasCut(row, Field::ISIM) && table.wasCut(row, Field::EK1));
+        } else if (fixture == QLatin1String("same tc")) {
+            const QString identity = QStringLiteral("10000000146");
+            for (int number = 1; number <= 4; ++number)
+                addTo(table, number, QStringLiteral("KURSİYER %1").arg(number), number != 4);
+            table.setValue(0, Field::TC, identity);
+            table.setValue(2, Field::TC, identity);
+            table.setValue(3, Field::TC, identity); // not printed: not named
+        }
+        const QList<PrintProblem> found = check(layout, &trainees, &m_account);
+        QVERIFY2(named(found) == problems, qPrintable(named(found).join(QStringLiteral(" / "))));
+        if (found.isEmpty())
+            return;
+        QVERIFY2(found.first().message.contains(message), qPrintable(found.first().message));
+        // A trainee's problem carries the row the check window shows; one of every document none.
+        if (found.first().number.isEmpty())
+            QCOMPARE(found.first().row, -1);
+        else
+            QCOMPARE(table.value(found.first().row, Field::SIRA).toString(), found.first().number);
     }
 
     void identityNumbers_data()
