@@ -194,6 +194,9 @@ void TTasarim_Form::showReport()
             return;
     }
     ReportPreview preview(m_report, m_datasets, std::move(prepared), this);
+    if (!m_reportPath.isEmpty())
+        preview.setDocumentName(QFileInfo(m_reportPath).completeBaseName());
+    connect(&preview, &ReportPreview::printed, this, &TTasarim_Form::documentPrinted);
     preview.exec();
 }
 

@@ -53,6 +53,11 @@ public:
     void JvBitBtn2Click();
     void JvBitBtn1Click();
 
+Q_SIGNALS:
+    // A document went to a printer or a file; MESSAGE says where, for the main window's status
+    // line, which outlives the preview.
+    void documentPrinted(const QString &message);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
