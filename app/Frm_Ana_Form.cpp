@@ -290,7 +290,7 @@ void TAna_Form::JvBitBtn2Click()
                            .arg(movable);
         if (!plan.left.isEmpty())
             text += QStringLiteral("; %1 kursiyerinki taşınamaz (T.C. Kimlik No'su değişmiş, yeni listede yok ya da "
-                                   "birden çok satırda): liste \"Ayrıntılar\" altında.")
+                                   "birden çok satırda); listesi kutunun ayrıntılarında.")
                         .arg(plan.left.size());
         else
             text += QLatin1Char('.');
