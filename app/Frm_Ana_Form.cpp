@@ -317,9 +317,18 @@ void TAna_Form::JvBitBtn2Click()
                       .arg(cut);
     if (carried) {
         report += QStringLiteral("\n\nFotoğraf ve işaretler %1 kursiyere taşındı.").arg(plan.moves.size());
-        if (!plan.left.isEmpty())
+        if (!plan.left.isEmpty()) {
+            // The box stays on the screen: a long list is cut here, whole in the question's details.
+            constexpr int shownLines = 15;
+            QStringList lines = TraineeCarryOver::leftList(plan).split(QLatin1Char('\n'));
+            const int more = int(lines.size()) - shownLines;
+            if (more > 0) {
+                lines = lines.mid(0, shownLines);
+                lines.append(QStringLiteral("… ve %1 kursiyer daha.").arg(more));
+            }
             report +=
-                QStringLiteral(" Taşınamayan %1 kursiyer:\n").arg(plan.left.size()) + TraineeCarryOver::leftList(plan);
+                QStringLiteral(" Taşınamayan %1 kursiyer:\n").arg(plan.left.size()) + lines.join(QLatin1Char('\n'));
+        }
     }
     MessageBoxes::information(this, report);
 }
