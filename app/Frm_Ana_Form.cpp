@@ -21,6 +21,7 @@
 #include "StandardLayouts.h"
 #include "SvgPictures.h"
 #include "TemplateFile.h"
+#include "TraineeCarryOver.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
 
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -62,8 +64,9 @@ TAbout_Form::UnsavedWork unsavedWork(const TraineeTable &table)
     TAbout_Form::UnsavedWork work;
     work.trainees = table.rowCount();
     for (int row = 0; row < work.trainees; ++row) {
-        work.photos += table.hasPhoto(row) ? 1 : 0;
-        work.ticks += table.record(row).boolean(TraineeTable::SEC) ? 1 : 0;
+        const TraineeTable::Record &record = table.record(row);
+        work.photos += record.picture(TraineeTable::RESIM).isEmpty() ? 0 : 1;
+        work.ticks += !record.isNull(TraineeTable::SEC) && record.boolean(TraineeTable::SEC) ? 1 : 0;
     }
     return work;
 }
@@ -102,6 +105,8 @@ TAna_Form::TAna_Form(QWidget *parent)
     , frxDBDataset2(new AccountDataset(this))
     , OpenDialog2(new QFileDialog(this))
     , OpenPictureDialog1(new PictureFileDialog(this))
+    , statusLine(new QStatusBar(Panel3))
+    , traineeCounts(new QLabel(statusLine))
 {
     setObjectName(QStringLiteral("Ana_Form"));
     setWindowTitle(caption());
@@ -121,6 +126,19 @@ TAna_Form::TAna_Form(QWidget *parent)
     panels->addWidget(Panel1);
     panels->addWidget(Panel2, 1);
     panels->addWidget(Panel3);
+
+    statusLine->setObjectName(QStringLiteral("statusLine"));
+    statusLine->setSizeGripEnabled(false);
+    traineeCounts->setObjectName(QStringLiteral("traineeCounts"));
+    statusLine->addPermanentWidget(traineeCounts);
+    auto *statusLayout = new QVBoxLayout(Panel3);
+    statusLayout->setContentsMargins(9, 0, 9, 0);
+    statusLayout->addWidget(statusLine);
+    connect(FDMemTable1, &TraineeTable::modelReset, this, &TAna_Form::showTraineeCounts);
+    connect(FDMemTable1, &TraineeTable::rowsInserted, this, &TAna_Form::showTraineeCounts);
+    connect(FDMemTable1, &TraineeTable::rowsRemoved, this, &TAna_Form::showTraineeCounts);
+    connect(FDMemTable1, &TraineeTable::dataChanged, this, &TAna_Form::showTraineeCounts);
+    showTraineeCounts();
 
     // The commands from "Aktar" on stand in a row, "Fotoğrafları Yükle" after the import it
     // follows; the centre's labels come after the last, each caption above its value, so that
@@ -250,9 +268,69 @@ void TAna_Form::JvBitBtn2Click()
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;
     const QString workbook = OpenDialog1->selectedFiles().constFirst();
-    SpreadsheetImport::run(*FDMemTable1, workbook, ColumnMapping::defaultPath(),
+    const QString pathShown = Edit1->text();
+    // The class on screen stays as it is until the new one is read in full: an import that
+    // fails leaves rows, photos, ticks and the current row untouched.
+    TraineeTable imported;
+    SpreadsheetImport::run(imported, workbook, ColumnMapping::defaultPath(),
                            [this](const QString &path) { Edit1->setText(QDir::toNativeSeparators(path)); });
-    MessageBoxes::information(this, SpreadsheetImport::successMessage());
+
+    // Photos and ticks are the operator's work of hours and live in no file: before the new
+    // rows replace them, the operator chooses whether they move over by T.C. Kimlik No.
+    const TraineeCarryOver::Plan plan = TraineeCarryOver::plan(*FDMemTable1, imported);
+    bool carried = false;
+    if (plan.rowsWithWork > 0) {
+        const int movable = int(plan.moves.size());
+        QString text = QStringLiteral("Tabloda %1 kursiyerin %2 fotoğrafı ve %3 işareti var; yeni aktarım tabloyu "
+                                      "baştan dolduracak.\n\nFotoğraf ve işaretler, T.C. Kimlik No'su aynı olan yeni "
+                                      "satırlara taşınsın mı? %4 kursiyerinki taşınabilir")
+                           .arg(plan.rowsWithWork)
+                           .arg(plan.photos)
+                           .arg(plan.ticks)
+                           .arg(movable);
+        if (!plan.left.isEmpty())
+            text += QStringLiteral("; %1 kursiyerinki taşınamaz (T.C. Kimlik No'su değişmiş, yeni listede yok ya da "
+                                   "birden çok satırda); listesi kutunun ayrıntılarında.")
+                        .arg(plan.left.size());
+        else
+            text += QLatin1Char('.');
+        const auto answer = MessageBoxes::ask(this, QStringLiteral("Aktar"), text,
+                                              {{QMessageBox::Yes, QStringLiteral("T.C. ile Taşı")},
+                                               {QMessageBox::No, QStringLiteral("Boş Başla")},
+                                               {QMessageBox::Cancel, QStringLiteral("Vazgeç")}},
+                                              QMessageBox::Yes, TraineeCarryOver::leftList(plan));
+        if (answer == QMessageBox::Cancel) {
+            Edit1->setText(pathShown);
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            TraineeCarryOver::apply(plan, *FDMemTable1, imported);
+            carried = true;
+        }
+    }
+    FDMemTable1->takeRows(imported);
+
+    QString report = SpreadsheetImport::successMessage();
+    if (const int cut = FDMemTable1->cutCount(); cut > 0)
+        report += QStringLiteral("\n\n%1 hücredeki metin alanının boyundan uzundu ve kısaltıldı; bu hücreler tam "
+                                 "yazdırılmaz.")
+                      .arg(cut);
+    if (carried) {
+        report += QStringLiteral("\n\nFotoğraf ve işaretler %1 kursiyere taşındı.").arg(plan.moves.size());
+        if (!plan.left.isEmpty()) {
+            // The box stays on the screen: a long list is cut here, whole in the question's details.
+            constexpr int shownLines = 15;
+            QStringList lines = TraineeCarryOver::leftList(plan).split(QLatin1Char('\n'));
+            const int more = int(lines.size()) - shownLines;
+            if (more > 0) {
+                lines = lines.mid(0, shownLines);
+                lines.append(QStringLiteral("… ve %1 kursiyer daha.").arg(more));
+            }
+            report +=
+                QStringLiteral(" Taşınamayan %1 kursiyer:\n").arg(plan.left.size()) + lines.join(QLatin1Char('\n'));
+        }
+    }
+    MessageBoxes::information(this, report);
 }
 
 void TAna_Form::JvBitBtn8Click()
@@ -275,8 +353,39 @@ void TAna_Form::JvBitBtn8Click()
 void TAna_Form::JvBitBtn5Click()
 {
     if (MessageBoxes::question(this, QStringLiteral("Kapat"),
-                               QStringLiteral("Programdan Çıkmak İstediğinizden Emin Misiniz?")))
+                               QStringLiteral("Programdan Çıkmak İstediğinizden Emin Misiniz?"))
+        && confirmEnding())
         OrvaApp::terminate();
+}
+
+bool TAna_Form::confirmEnding()
+{
+    const TAbout_Form::UnsavedWork work = unsavedWork(*FDMemTable1);
+    if (work.photos == 0 && work.ticks == 0)
+        return true;
+    return MessageBoxes::question(
+        this, QStringLiteral("Kapat"),
+        QStringLiteral("Aktarılan sınıf (%1 kursiyer), %2 fotoğraf ve %3 işaret hiçbir dosyaya kaydedilmedi; program "
+                       "kapanınca kaybolacak.\n\nProgram yine de kapatılsın mı? \"Hayır\" ile her şey olduğu gibi "
+                       "kalır.")
+            .arg(work.trainees)
+            .arg(work.photos)
+            .arg(work.ticks),
+        QMessageBox::Warning);
+}
+
+void TAna_Form::showTraineeCounts()
+{
+    const TAbout_Form::UnsavedWork counts = unsavedWork(*FDMemTable1);
+    traineeCounts->setText(QStringLiteral("Kursiyer: %1   İşaretli: %2   Fotoğraflı: %3")
+                               .arg(counts.trainees)
+                               .arg(counts.ticks)
+                               .arg(counts.photos));
+}
+
+void TAna_Form::showStatusMessage(const QString &message)
+{
+    statusLine->showMessage(message, 8000);
 }
 
 QList<QPair<QString, QString>> TAna_Form::filesInUse() const
@@ -327,6 +436,10 @@ const ReportTemplate &TAna_Form::standardDesign(int index) const
 
 void TAna_Form::closeEvent(QCloseEvent *event)
 {
+    if (!confirmEnding()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     OrvaApp::terminate();
 }

@@ -11,6 +11,7 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QStatusBar;
 class QToolButton;
 class PictureFileDialog;
 class AccountDatabase;
@@ -95,8 +96,18 @@ public:
     const ReportTemplate &frxReport3() const { return standardDesign(2); }
     const ReportTemplate &frxReport4() const { return standardDesign(3); }
 
-    // Kapat: asks before ending the program.
+    // Kapat: asks before ending the program, and once more when the class holds photos or ticks.
     void JvBitBtn5Click();
+
+    // Whether the program may end now: true at once when the trainee table holds no photo and
+    // no tick; otherwise the operator is told what would be lost and answers. Every way out asks
+    // it: "Kapat", the frame's close box and the update from the About dialog.
+    bool confirmEnding();
+
+    // The line under the grid: how many trainees, ticked and with a photo, kept current as the
+    // table changes; a temporary message stands at its left for a few seconds.
+    QStatusBar *const statusLine;
+    QLabel *const traineeCounts;
 
     // What the About dialog lists: the column mapping, the account database (or the connection
     // file) and the folders of the templates this run reads and writes.
@@ -109,12 +120,16 @@ public:
     // that is not a readable picture is named in an error box and no crop dialog opens.
     void cxGrid1DBTableView1CellDblClick();
 
+public Q_SLOTS:
+    void showStatusMessage(const QString &message);
+
 protected:
-    // The frame's close box ends the program without a question.
+    // The frame's close box ends the program; a class with photos or ticks is asked about first.
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void showAccount();
+    void showTraineeCounts();
     QToolButton *commandButton(const char *name, const QString &caption, const QString &icon, QPoint position);
     const ReportTemplate &standardDesign(int index) const;
 

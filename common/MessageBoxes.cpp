@@ -45,6 +45,38 @@ QMessageBox::StandardButton askYesNoCancel(QWidget *parent, const QString &capti
     return answer == QMessageBox::Yes || answer == QMessageBox::No ? answer : QMessageBox::Cancel;
 }
 
+QMessageBox::StandardButton ask(QWidget *parent, const QString &caption, const QString &text,
+                                const QList<Answer> &answers, QMessageBox::StandardButton defaultButton,
+                                const QString &details, QMessageBox::Icon icon)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setTextFormat(Qt::PlainText);
+    QMessageBox::StandardButton escape = QMessageBox::NoButton;
+    for (const Answer &answer : answers) {
+        box.addButton(answer.button);
+        if (QAbstractButton *button = box.button(answer.button))
+            button->setText(answer.caption);
+        if (answer.button == QMessageBox::Cancel
+            || (answer.button == QMessageBox::No && escape == QMessageBox::NoButton))
+            escape = answer.button;
+    }
+    if (box.button(defaultButton))
+        box.setDefaultButton(defaultButton);
+    if (escape != QMessageBox::NoButton)
+        box.setEscapeButton(escape);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    if (observer())
+        observer()(box);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Answer &offered : answers) {
+        if (offered.button == answer)
+            return answer;
+    }
+    return escape;
+}
+
 void error(QWidget *parent, const QString &text)
 {
     show(parent, QMessageBox::Critical, OrvaApp::title(), text, QMessageBox::Ok);

@@ -23,6 +23,19 @@ bool question(QWidget *parent, const QString &caption, const QString &text,
 // or Cancel (also Escape and the close box).
 QMessageBox::StandardButton askYesNoCancel(QWidget *parent, const QString &caption, const QString &text);
 
+// A question whose answers are standard buttons with captions of their own, such as Yes
+// "Taşı", No "Boş Başla", Cancel "Vazgeç", in the order given. Enter presses DEFAULTBUTTON;
+// Escape and the close box answer Cancel when it is offered, else No. DETAILS, when not empty,
+// stand behind the box's details button, for a list too long for the question itself.
+struct Answer
+{
+    QMessageBox::StandardButton button;
+    QString caption;
+};
+QMessageBox::StandardButton ask(QWidget *parent, const QString &caption, const QString &text,
+                                const QList<Answer> &answers, QMessageBox::StandardButton defaultButton,
+                                const QString &details = QString(), QMessageBox::Icon icon = QMessageBox::Question);
+
 // The default error box: the application title as caption, a stop icon, one OK button.
 void error(QWidget *parent, const QString &text);
 

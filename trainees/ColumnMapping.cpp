@@ -190,6 +190,65 @@ void write(const QString &path, const QList<QPair<QString, QString>> &values)
     }
 }
 
+QString settingsTab()
+{
+    return QStringLiteral("Satır / Sütun Ayarları");
+}
+
+QString caption(const QString &key)
+{
+    static const QStringList captions = {QStringLiteral("Vari Başlangıç Satırı"),
+                                         QStringLiteral("Eğitim Türü"),
+                                         QStringLiteral("Eğitim Baş. Tarihi"),
+                                         QStringLiteral("Eğitim Bit. Tarihi"),
+                                         QStringLiteral("T.C. Zidizi No"),
+                                         QStringLiteral("Adı Soyadı"),
+                                         QStringLiteral("Sertifika No"),
+                                         QStringLiteral("Veriliş Tarihi"),
+                                         QStringLiteral("Geçerlilik Tarihi"),
+                                         QStringLiteral("Doğrulama Kodu"),
+                                         QStringLiteral("Ek Bilgi 1"),
+                                         QStringLiteral("Ek Bilgi 2"),
+                                         QStringLiteral("Ek Bilgi 3"),
+                                         QStringLiteral("Ek Bilgi 4")};
+    for (int i = 0; i < captions.size(); ++i) {
+        if (keys().at(i).compare(key, Qt::CaseInsensitive) == 0)
+            return captions.at(i);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (key.compare(QStringLiteral("EK%1").arg(i + 1), Qt::CaseInsensitive) == 0)
+            return captions.at(10 + i) + QStringLiteral(" / Serbest Metin");
+    }
+    return key;
+}
+
+QString unusable(const QString &key, const QString &value)
+{
+    const bool startRow = key.compare(QStringLiteral("StartLine"), Qt::CaseInsensitive) == 0;
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("boş");
+    int number = 0;
+    try {
+        number = wholeNumber(kodlandir(value));
+    } catch (const OrvaError &) {
+        if (value == missingValue())
+            return QStringLiteral("hiç kaydedilmemiş (\"%1\")").arg(value);
+        return startRow ? QStringLiteral("\"%1\" bir satır numarası değil").arg(value)
+                        : QStringLiteral("\"%1\" bir sütun harfi değil (A ile Z arası harfler)").arg(value);
+    }
+    if (number < 1)
+        return startRow ? QStringLiteral("\"%1\": satırlar 1'den başlar").arg(value)
+                        : QStringLiteral("\"%1\": sütunlar 1'den (A) başlar").arg(value);
+    // A worksheet ends at column XFD; a word typed as a column gives a number far past it.
+    constexpr int lastColumn = 16384;
+    if (!startRow && number > lastColumn)
+        return QStringLiteral("\"%1\" bir sütun harfi değil (sütun %2 olur, çalışma sayfası %3 sütundur)")
+            .arg(value)
+            .arg(number)
+            .arg(lastColumn);
+    return QString();
+}
+
 QString kodlandir(const QString &text)
 {
     QString result;

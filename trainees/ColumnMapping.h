@@ -56,6 +56,16 @@ private:
 // put text on a line of its own where it could define another key.
 void write(const QString &path, const QList<QPair<QString, QString>> &values);
 
+// Where the operator sets the mapping: the caption of the settings dialog's first tab.
+QString settingsTab(); // "Satır / Sütun Ayarları"
+// The field KEY sets, as the settings tab shows it ("Vari Başlangıç Satırı", "Ek Bilgi 2");
+// KEY itself for a key the tab does not show.
+QString caption(const QString &key);
+// Why VALUE, written under StartLine or under a column key read as a column, cannot be used by
+// the import ("boş", "\"*\" bir sütun harfi değil"); empty when it can. The start row and a
+// column count from 1.
+QString unusable(const QString &key, const QString &value);
+
 // Column letters to digits: every letter A to Z, in either case, becomes its position in the
 // alphabet in decimal (A 1, c 3, Z 26, AB 12); every other character stays as it is.
 QString kodlandir(const QString &text);

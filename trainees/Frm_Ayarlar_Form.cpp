@@ -337,11 +337,30 @@ void TAyarlar_Form::Button3Click()
         MessageBoxes::information(this, QStringLiteral("Excel Veri Sütunları Boş Bırakılamaz!"));
         return;
     }
-    const QList<const QLineEdit *> edits = {Edit8,    EditEgitimTuru,  EditBasTarihi, EditBitTarihi, EditTc,
-                                            EditIsim, EditSertifikaNo, EditVerTarihi, EditGecTarihi, EditDogrulama,
-                                            EditEk1,  EditEk2,         EditEk3,       EditEk4};
+    const QList<QLineEdit *> edits = {Edit8,    EditEgitimTuru,  EditBasTarihi, EditBitTarihi, EditTc,
+                                      EditIsim, EditSertifikaNo, EditVerTarihi, EditGecTarihi, EditDogrulama,
+                                      EditEk1,  EditEk2,         EditEk3,       EditEk4};
     const QList<const QCheckBox *> boxes = {CheckBox1, CheckBox2, CheckBox3, CheckBox4};
     const QStringList &keys = ColumnMapping::keys();
+    // A mapping every import would stop on is not saved: the field is named as this tab shows
+    // it, and the edit gets the focus.
+    for (int i = 0; i < edits.size(); ++i) {
+        const bool fixedText = i >= 10 && boxes[i - 10]->isChecked();
+        if (fixedText)
+            continue;
+        const QString why = ColumnMapping::unusable(keys[i], edits[i]->text());
+        if (why.isEmpty())
+            continue;
+        QString text = QStringLiteral("Ayarlar kaydedilmedi: \"%1\" %2; bu ayarla her aktarım daha ilk satırda durur.")
+                           .arg(ColumnMapping::caption(keys[i]), why);
+        text += i == 0 ? QStringLiteral("\n\nVerinin başladığı satırın numarasını giriniz.")
+            : i < 10   ? QStringLiteral("\n\nSütunun harfini (A ile Z arası) giriniz.")
+                       : QStringLiteral("\n\nSütunun harfini giriniz ya da yanındaki \"Serbest Metin\" kutusunu "
+                                          "işaretleyip yazılacak metni giriniz.");
+        MessageBoxes::information(this, text);
+        edits[i]->setFocus();
+        return;
+    }
     QList<QPair<QString, QString>> values;
     for (int i = 0; i < edits.size(); ++i)
         values.append({keys[i], edits[i]->text()});

@@ -4,6 +4,7 @@
 #include "OrvaError.h"
 #include "TraineeTable.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -95,13 +96,21 @@ public:
             m_extraFromColumn[i] = m_mapping.flags[i] == QLatin1String("0");
     }
 
-    int wholeNumberOf(const QString &converted, const QString &key) const
+    // A setting the operator fixes on the settings tab is named as the tab shows it, with the
+    // tab; the file and its key close the message, for whoever edits the file itself.
+    int wholeNumberOf(const QString &converted, int keyIndex) const
     {
+        const QString key = ColumnMapping::keys().at(keyIndex);
         try {
             return ColumnMapping::wholeNumber(converted);
         } catch (const OrvaError &e) {
-            throw OrvaError(QStringLiteral("%1 dosyasındaki %2 ayarı bir satır ya da sütun numarası değil: %3")
-                                .arg(m_mappingName, key, e.message()));
+            QString why = ColumnMapping::unusable(key, m_mapping.written[keyIndex]);
+            if (why.isEmpty())
+                why = e.message();
+            throw OrvaError(
+                QStringLiteral("Sütun ayarlarında \"%1\" kullanılamıyor: %2. Ayarlar → \"%3\" "
+                               "sekmesinde düzeltip \"Kaydet\" ile kaydediniz. (%4, %5)")
+                    .arg(ColumnMapping::caption(key), why, ColumnMapping::settingsTab(), m_mappingName, key));
         }
     }
 
@@ -163,7 +172,7 @@ private:
     int columnOf(int index, const QString &converted)
     {
         if (m_columns[index] < 0)
-            m_columns[index] = wholeNumberOf(converted, QStringLiteral("Coloum%1").arg(index + 1));
+            m_columns[index] = wholeNumberOf(converted, index + 1);
         return m_columns[index];
     }
 
@@ -214,6 +223,8 @@ WorkingMapping WorkingMapping::read(const QString &mappingPath)
     const ColumnMapping::File file(mappingPath);
     const QString missing = ColumnMapping::missingValue();
     WorkingMapping mapping;
+    for (int i = 0; i < 14; ++i)
+        mapping.written[i] = file.value(ColumnMapping::keys().at(i), missing);
     mapping.startRow = ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), missing));
     for (int i = 0; i < 9; ++i)
         mapping.columns[i] = ColumnMapping::kodlandir(file.value(QStringLiteral("Coloum%1").arg(i + 1), missing));
@@ -262,7 +273,14 @@ void run(const RowSink &sink, const QString &workbookPath, const QString &mappin
             KACSATIR = 0;
         }
     }
-    const qint64 startRow = import.wholeNumberOf(mapping.startRow, QStringLiteral("StartLine"));
+    // On a first run nothing has been set yet: that is said, not the default's conversion.
+    if (!QFileInfo::exists(mappingPath))
+        throw OrvaError(QStringLiteral("Sütun ayarları henüz kaydedilmemiş: %1 bulunamadı. Ayarlar → \"%2\" "
+                                       "sekmesinde \"%3\" (StartLine) ile alanların sütun harflerini girip "
+                                       "\"Kaydet\" ile kaydediniz.")
+                            .arg(QDir::toNativeSeparators(mappingPath), ColumnMapping::settingsTab(),
+                                 ColumnMapping::caption(QStringLiteral("StartLine"))));
+    const qint64 startRow = import.wholeNumberOf(mapping.startRow, 0);
 
     SheetWalk walk(std::move(active), countsAsItGoes);
     qint64 next = startRow;

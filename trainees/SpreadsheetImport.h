@@ -24,6 +24,7 @@ struct WorkingMapping
     QString columns[9]; // EGITIMTURU … DOGRULAMAKODU
     QString flags[4]; // EK1 … EK4: only "0" means the source is a column
     QString extras[4]; // a column (flag "0") or a fixed text
+    QString written[14]; // StartLine, Coloum1 … Coloum13 as the file has them, for messages
     static WorkingMapping read(const QString &mappingPath);
 };
 

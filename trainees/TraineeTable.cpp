@@ -353,6 +353,23 @@ void TraineeTable::reset()
     Q_EMIT currentRowChanged(-1);
 }
 
+void TraineeTable::takeRows(TraineeTable &source)
+{
+    if (&source == this)
+        return;
+    source.beginResetModel();
+    beginResetModel();
+    std::swap(m_rows, source.m_rows);
+    source.m_rows.clear();
+    source.m_currentRow = -1;
+    m_currentRow = -1;
+    endResetModel();
+    source.endResetModel();
+    Q_EMIT source.currentRowChanged(-1);
+    Q_EMIT currentRowChanged(-1);
+    setCurrentRow(int(m_rows.size()) - 1);
+}
+
 int TraineeTable::appendRow()
 {
     const int row = int(m_rows.size());

@@ -127,6 +127,10 @@ public:
     // Closes and reopens the table: the same fields, no rows, no current row.
     void reset();
 
+    // Replaces every row with the rows of SOURCE, in one change views hear of once; the last row
+    // becomes current, as after an import. SOURCE is left empty.
+    void takeRows(TraineeTable &source);
+
     // Adds an empty row at the end and makes it the current row; returns its index.
     int appendRow();
     // Adds a row at the end with these values (the field rules apply) and makes it current.

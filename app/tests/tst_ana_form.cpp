@@ -2,6 +2,7 @@
 #include "Frm_Ana_Form.h"
 #include "Frm_Ayarlar_Form.h"
 #include "MessageBoxSpy.h"
+#include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "TraineeGrid.h"
 #include "TraineeTable.h"
@@ -20,12 +21,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 using Field = TraineeTable::Field;
 
@@ -71,6 +76,114 @@ void addTrainees(TraineeTable &table)
         if (colours[i].isValid())
             table.storePhoto(portraitJpeg(colours[i]));
     }
+}
+
+// A workbook of trainees: T.C. Kimlik No in column D, name in E, the course in A, dates in B.
+void writeClass(const QString &path, const QList<QPair<QString, QString>> &trainees)
+{
+    XlsxFixture book(path);
+    lxw_worksheet *sheet = book.sheet("Liste");
+    for (int i = 0; i < trainees.size(); ++i) {
+        const int row = i + 1;
+        XlsxFixture::text(sheet, row, 1, QStringLiteral("Temel İlk Yardım Eğitimi"));
+        book.date(sheet, row, 2, 2026, 11, 16);
+        XlsxFixture::text(sheet, row, 4, trainees[i].first);
+        XlsxFixture::text(sheet, row, 5, trainees[i].second);
+    }
+    QVERIFY(book.close());
+}
+
+void writeMapping(const QString &folder, const QByteArray &text)
+{
+    QFile mapping(QDir(folder).filePath(QStringLiteral("ColoumSettings.ini")));
+    QVERIFY(mapping.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mapping.write(text);
+}
+
+const QByteArray classMapping = "[EXCEL_COLOUMS]\nStartLine=1\nColoum1=A\nColoum2=B\nColoum3=B\nColoum4=D\n"
+                                "Coloum5=E\nColoum6=C\nColoum7=B\nColoum8=B\nColoum9=A\nEK1=1\nEK2=1\nEK3=1\nEK4=1\n";
+
+// Every box of one command: what it said, what stood behind its details button, and the
+// captions of its buttons. A question is answered from ANSWERS in turn; a message gets OK.
+struct BoxLog
+{
+    struct Box
+    {
+        QString caption;
+        QString text;
+        QString details;
+        QStringList buttons;
+    };
+    QList<Box> boxes;
+    QList<QMessageBox::StandardButton> answers;
+    QString grabName; // the first question box is saved as this grab
+
+    BoxLog()
+    {
+        MessageBoxes::setObserver([this](QMessageBox &box) {
+            Box seen {box.windowTitle(), box.text(), box.detailedText(), {}};
+            for (QAbstractButton *button : box.buttons()) {
+                if (box.buttonRole(button) != QMessageBox::ActionRole)
+                    seen.buttons.append(button->text());
+            }
+            boxes.append(seen);
+            QAbstractButton *target = box.button(QMessageBox::Ok);
+            if (!target && !answers.isEmpty())
+                target = box.button(answers.takeFirst());
+            const QString grab = std::exchange(grabName, QString());
+            QPointer<QAbstractButton> click(target);
+            QPointer<QMessageBox> shown(&box);
+            QTimer::singleShot(0, &box, [click, shown, grab] {
+                if (shown && !grab.isEmpty()) {
+                    QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+                    shown->grab().save(
+                        QStringLiteral(ORVA_GRAB_DIR "/%1-%2.png").arg(grab, QGuiApplication::platformName()));
+                }
+                if (click)
+                    QTest::mouseClick(click, Qt::LeftButton);
+                else if (shown)
+                    shown->reject();
+            });
+        });
+    }
+    ~BoxLog() { MessageBoxes::setObserver({}); }
+};
+
+// Answers the import's file dialog with WORKBOOK, typed into it, then "Open".
+void chooseInFileDialog(QObject *context, const QString &workbook)
+{
+    QTimer::singleShot(0, context, [workbook] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open) {
+            dialog->reject();
+            return;
+        }
+        name->setText(workbook);
+        QTest::mouseClick(open, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+// Everything of a row the operator can see or lose.
+QStringList rowsOf(const TraineeTable &table)
+{
+    QStringList rows;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList fields;
+        for (int field = 0; field < TraineeTable::FieldCount; ++field) {
+            const QVariant value = table.value(row, Field(field));
+            fields.append(field == TraineeTable::RESIM ? QString::number(qHash(value.toByteArray()))
+                                                       : value.toString());
+        }
+        rows.append(fields.join(QLatin1Char('|')));
+    }
+    return rows;
 }
 
 void saveGrab(QWidget &window, const QString &name)
@@ -407,14 +520,19 @@ private Q_SLOTS:
             });
             QTest::mouseClick(form->JvBitBtn2, Qt::LeftButton);
         };
+        // The earlier rows hold photos and ticks: the operator lets the new class start empty.
+        spy.answerNext(QMessageBox::No);
         chooseWorkbook();
-        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Kayıtlar EXCEL Dosyasından Başarıyla Aktarıldı.")));
+        QCOMPARE(spy.boxes().size(), 2);
+        QCOMPARE(spy.boxes().first().caption, QStringLiteral("Aktar"));
+        QCOMPARE(spy.texts().last(), QStringLiteral("Kayıtlar EXCEL Dosyasından Başarıyla Aktarıldı."));
         QCOMPARE(form->Edit1->text(), workbook);
         QCOMPARE(form->FDMemTable1->rowCount(), 3);
         QCOMPARE(form->FDMemTable1->value(2, TraineeTable::TC).toString(), QStringLiteral("10000000003"));
         QCOMPARE(form->FDMemTable1->value(0, TraineeTable::EGITIMBASTAR).toDate(), QDate(2026, 11, 1));
 
-        // A failing import shows its error, not the success message; the path box keeps the path.
+        // A failing import shows its error, not the success message; the path box keeps the path
+        // and the table keeps the class it held.
         QVERIFY(mapping.open(QIODevice::WriteOnly | QIODevice::Truncate));
         mapping.write("[EXCEL_COLOUMS]\nColoum1=A\n");
         mapping.close();
@@ -423,10 +541,254 @@ private Q_SLOTS:
         chooseWorkbook();
         QCOMPARE(spy.boxes().size(), 1);
         QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
-        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("StartLine")), qPrintable(spy.boxes().first().text));
+        QVERIFY2(spy.boxes().first().text.contains(QStringLiteral("\"Vari Başlangıç Satırı\"")),
+                 qPrintable(spy.boxes().first().text));
         QCOMPARE(form->Edit1->text(), workbook);
-        QCOMPARE(form->FDMemTable1->rowCount(), 0);
+        QCOMPARE(form->FDMemTable1->rowCount(), 3);
         OrvaApp::setProgramFolder(QString());
+    }
+
+    // A class with photos and ticks imported again: the operator is asked first, and the
+    // photos and ticks move to the rows with the same T.C. Kimlik No, or the class starts empty,
+    // or nothing changes at all.
+    void reImportAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("newClass"); // "T.C.|name" per sheet row
+        QTest::addColumn<QList<int>>("photoRows"); // new rows with a photo after the import
+        QTest::addColumn<QList<int>>("tickedRows");
+        QTest::addColumn<QStringList>("listed"); // lines of the question's details
+        // The old class: AYŞE 12345678900 ticked with a photo, MEHMET 12345678901 a photo,
+        // GÜLŞEN 12345678902 ticked with a photo, İSMAİL 12345678903 nothing.
+        const QStringList reordered = {QStringLiteral("12345678902|GÜLŞEN ÇAKIR"),
+                                       QStringLiteral("12345678900|AYŞE YILMAZ"),
+                                       QStringLiteral("99999999999|MEHMET ÖZTÜRK"),
+                                       QStringLiteral("55555555555|ADI SOYADI UZUN OLAN BİR YENİ KURSİYER")};
+        const QStringList mehmetChanged = {
+            QStringLiteral("Satır 2: 12345678901 MEHMET ÖZTÜRK — T.C. Kimlik No değişmiş: yeni listede aynı isim "
+                           "99999999999 ile")};
+        QTest::newRow("carried over by T.C.")
+            << int(QMessageBox::Yes) << reordered << QList<int> {0, 1} << QList<int> {0, 1} << mehmetChanged;
+        QTest::newRow("started empty") << int(QMessageBox::No) << reordered << QList<int>() << QList<int>()
+                                       << mehmetChanged;
+        const QStringList twice = {QStringLiteral("12345678900|AYŞE YILMAZ"), QStringLiteral("12345678900|AYŞE YILMAZ"),
+                                   QStringLiteral("12345678901|MEHMET ÖZTÜRK"),
+                                   QStringLiteral("12345678902|GÜLŞEN ÇAKIR")};
+        QTest::newRow("a T.C. twice in the new rows carries nothing for it")
+            << int(QMessageBox::Yes) << twice << QList<int> {2, 3} << QList<int> {3}
+            << QStringList {QStringLiteral(
+                   "Satır 1: 12345678900 AYŞE YILMAZ — bu T.C. Kimlik No yeni listede birden çok satırda var")};
+        QTest::newRow("cancelled") << int(QMessageBox::Cancel) << reordered << QList<int>() << QList<int>()
+                                   << mehmetChanged;
+    }
+    void reImportAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, newClass);
+        QFETCH(QList<int>, photoRows);
+        QFETCH(QList<int>, tickedRows);
+        QFETCH(QStringList, listed);
+        QTemporaryDir folder;
+        OrvaApp::setProgramFolder(folder.path());
+        writeMapping(folder.path(), classMapping);
+        const QString workbook = folder.filePath(QStringLiteral("kurs.xlsx"));
+        QList<QPair<QString, QString>> trainees;
+        for (const QString &line : newClass)
+            trainees.append({line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1)});
+        writeClass(workbook, trainees);
+
+        addTrainees(*form->FDMemTable1);
+        form->FDMemTable1->setCurrentRow(1);
+        form->Edit1->setText(QStringLiteral("/home/merkez/eski.xlsx"));
+        const QStringList before = rowsOf(*form->FDMemTable1);
+        QList<QByteArray> oldPhotos;
+        for (int row = 0; row < 4; ++row)
+            oldPhotos.append(form->FDMemTable1->value(row, Field::RESIM).toByteArray());
+
+        BoxLog log;
+        log.answers = {QMessageBox::StandardButton(answer)};
+        if (qstrcmp(QTest::currentDataTag(), "carried over by T.C.") == 0)
+            log.grabName = QStringLiteral("ana_form-reimport-question");
+        chooseInFileDialog(this, workbook);
+        QTest::mouseClick(form->JvBitBtn2, Qt::LeftButton);
+        OrvaApp::setProgramFolder(QString());
+
+        QVERIFY(!log.boxes.isEmpty());
+        const BoxLog::Box question = log.boxes.first();
+        QCOMPARE(question.caption, QStringLiteral("Aktar"));
+        QStringList buttons = question.buttons;
+        buttons.sort();
+        QCOMPARE(buttons,
+                 QStringList({QStringLiteral("Boş Başla"), QStringLiteral("T.C. ile Taşı"), QStringLiteral("Vazgeç")}));
+        QVERIFY2(question.text.contains(QStringLiteral("3 kursiyerin 3 fotoğrafı ve 2 işareti")),
+                 qPrintable(question.text));
+        QCOMPARE(question.details.split(QLatin1Char('\n')), listed);
+
+        if (answer == QMessageBox::Cancel) {
+            QCOMPARE(log.boxes.size(), 1);
+            QCOMPARE(rowsOf(*form->FDMemTable1), before);
+            QCOMPARE(form->FDMemTable1->currentRow(), 1);
+            QCOMPARE(form->Edit1->text(), QStringLiteral("/home/merkez/eski.xlsx"));
+            return;
+        }
+        QCOMPARE(log.boxes.size(), 2);
+        const QString report = log.boxes.last().text;
+        QVERIFY2(report.startsWith(QStringLiteral("Kayıtlar EXCEL Dosyasından Başarıyla Aktarıldı.")),
+                 qPrintable(report));
+        QCOMPARE(form->Edit1->text(), workbook);
+        const TraineeTable &table = *form->FDMemTable1;
+        QCOMPARE(table.rowCount(), newClass.size());
+        for (int row = 0; row < table.rowCount(); ++row) {
+            QCOMPARE(table.value(row, Field::SIRA).toInt(), row + 1);
+            QCOMPARE(table.value(row, Field::SEC).toBool(), tickedRows.contains(row));
+            QCOMPARE(table.hasPhoto(row), photoRows.contains(row));
+        }
+        if (answer == QMessageBox::Yes) {
+            // Each photo is the one of the trainee with that number, byte for byte.
+            for (int row : photoRows) {
+                const QString tc = table.value(row, Field::TC).toString();
+                const int old = int(tc.right(1).toInt());
+                QCOMPARE(table.value(row, Field::RESIM).toByteArray(), oldPhotos[old]);
+            }
+            QVERIFY2(
+                report.contains(QStringLiteral("Fotoğraf ve işaretler %1 kursiyere taşındı.").arg(photoRows.size())),
+                qPrintable(report));
+            QVERIFY2(report.contains(listed.first()), qPrintable(report));
+        }
+        // The long name was cut to its field's 30 characters, and that is said.
+        if (newClass.last().size() > 42)
+            QVERIFY2(report.contains(QStringLiteral("1 hücredeki metin")), qPrintable(report));
+        else
+            QVERIFY2(!report.contains(QStringLiteral("hücredeki")), qPrintable(report));
+    }
+
+    void importErrorsLeaveTheTableAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("mapping");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a column that is no letter") << QByteArray(classMapping).replace("Coloum5=E", "Coloum5=*")
+                                                    << QStringLiteral("\"Adı Soyadı\" kullanılamıyor");
+        // Sheet row 2 holds a name where a date belongs: row 1 was read in full before it.
+        QTest::newRow("text in a date column, second row")
+            << QByteArray(classMapping).replace("Coloum7=B", "Coloum7=E") << QStringLiteral("satır 1, sütun 5");
+        QTest::newRow("no mapping file") << QByteArray() << QStringLiteral("Sütun ayarları henüz kaydedilmemiş");
+    }
+    void importErrorsLeaveTheTableAsItWas()
+    {
+        QFETCH(QByteArray, mapping);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        OrvaApp::setProgramFolder(folder.path());
+        if (!mapping.isEmpty())
+            writeMapping(folder.path(), mapping);
+        const QString workbook = folder.filePath(QStringLiteral("kurs.xlsx"));
+        writeClass(workbook,
+                   {{QStringLiteral("12345678900"), QStringLiteral("AYŞE YILMAZ")},
+                    {QStringLiteral("12345678909"), QStringLiteral("YENİ KURSİYER")}});
+        addTrainees(*form->FDMemTable1);
+        form->FDMemTable1->setCurrentRow(2);
+        const QStringList before = rowsOf(*form->FDMemTable1);
+
+        BoxLog log;
+        chooseInFileDialog(this, workbook);
+        QTest::mouseClick(form->JvBitBtn2, Qt::LeftButton);
+        OrvaApp::setProgramFolder(QString());
+
+        QCOMPARE(log.boxes.size(), 1);
+        QVERIFY2(log.boxes.first().text.contains(message), qPrintable(log.boxes.first().text));
+        QCOMPARE(rowsOf(*form->FDMemTable1), before);
+        QCOMPARE(form->FDMemTable1->currentRow(), 2);
+        QCOMPARE(form->Edit1->text(), workbook); // the path box shows the chosen file also after a failure
+    }
+
+    // Every way out asks before a class with photos or ticks is lost; an untouched table asks
+    // nothing more than before.
+    void endingAsksForPhotosAndTicks_data()
+    {
+        QTest::addColumn<bool>("closeBox"); // else "Kapat"
+        QTest::addColumn<bool>("work");
+        QTest::addColumn<bool>("answer"); // to the question about the class
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("close box, empty table") << true << false << false << 0 << true;
+        QTest::newRow("close box, class, No") << true << true << false << 1 << false;
+        QTest::newRow("close box, class, Yes") << true << true << true << 1 << true;
+        QTest::newRow("Kapat, rows without photos or ticks") << false << false << false << 1 << true;
+        QTest::newRow("Kapat, class, No") << false << true << false << 2 << false;
+        QTest::newRow("Kapat, class, Yes") << false << true << true << 2 << true;
+    }
+    void endingAsksForPhotosAndTicks()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, work);
+        QFETCH(bool, answer);
+        QFETCH(int, questions);
+        QFETCH(bool, ends);
+        addTrainees(*form->FDMemTable1);
+        if (!work) {
+            form->FDMemTable1->setTicks(TraineeTable::Ticks::None);
+            for (int row = 0; row < 4; ++row)
+                form->FDMemTable1->setValue(row, Field::RESIM, QVariant());
+        }
+        const QStringList before = rowsOf(*form->FDMemTable1);
+        MessageBoxSpy spy;
+        if (!closeBox)
+            spy.answerNext(QMessageBox::Yes);
+        spy.answerNext(answer ? QMessageBox::Yes : QMessageBox::No);
+        if (closeBox)
+            form->close();
+        else
+            QTest::mouseClick(form->JvBitBtn5, Qt::LeftButton);
+
+        QCOMPARE(spy.boxes().size(), questions);
+        if (work) {
+            const MessageBoxSpy::Box box = spy.boxes().last();
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            QCOMPARE(box.text.left(65),
+                     QStringLiteral("Aktarılan sınıf (4 kursiyer), 3 fotoğraf ve 2 işaret hiçbir dosyaya").left(65));
+        }
+        QCOMPARE(OrvaApp::isTerminated(), ends);
+        if (!ends) {
+            QVERIFY(form->isVisible());
+            QCOMPARE(rowsOf(*form->FDMemTable1), before);
+        }
+    }
+
+    void statusLineCountsTheClass()
+    {
+        auto *line = child<QStatusBar>("statusLine");
+        QVERIFY(line);
+        auto *counts = child<QLabel>("traineeCounts");
+        QVERIFY(counts);
+        // Under the grid, across the bottom panel.
+        QVERIFY(line->mapTo(form.get(), QPoint()).y()
+                >= form->cxGrid1->mapTo(form.get(), QPoint()).y() + form->cxGrid1->height());
+        const auto shown = [counts] { return counts->text(); };
+        QCOMPARE(shown(), QStringLiteral("Kursiyer: 0   İşaretli: 0   Fotoğraflı: 0"));
+        addTrainees(*form->FDMemTable1);
+        QCOMPARE(shown(), QStringLiteral("Kursiyer: 4   İşaretli: 2   Fotoğraflı: 3"));
+        // A tick in the grid, as the operator clicks it.
+        TraineeTable &table = *form->FDMemTable1;
+        QVERIFY(table.setData(table.index(1, Field::SEC), true));
+        QCOMPARE(shown(), QStringLiteral("Kursiyer: 4   İşaretli: 3   Fotoğraflı: 3"));
+        table.setCurrentRow(3);
+        table.storePhoto(portraitJpeg(QColor(90, 90, 160)));
+        QCOMPARE(shown(), QStringLiteral("Kursiyer: 4   İşaretli: 3   Fotoğraflı: 4"));
+        table.setTicks(TraineeTable::Ticks::None);
+        QCOMPARE(shown(), QStringLiteral("Kursiyer: 4   İşaretli: 0   Fotoğraflı: 4"));
+        table.reset();
+        QCOMPARE(shown(), QStringLiteral("Kursiyer: 0   İşaretli: 0   Fotoğraflı: 0"));
+
+        addTrainees(table);
+        form->showStatusMessage(QStringLiteral("4 kursiyerin kartı yazıcıya gönderildi."));
+        QCOMPARE(line->currentMessage(), QStringLiteral("4 kursiyerin kartı yazıcıya gönderildi."));
+        QVERIFY(counts->isVisible());
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+        QVERIFY(
+            form->grab(QRect(0, form->height() - 60, form->width(), 60))
+                .save(
+                    QStringLiteral(ORVA_GRAB_DIR "/ana_form-status-line-%1.png").arg(QGuiApplication::platformName())));
     }
 
     void grabsOfTheMainWindow()

@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "Frm_Ayarlar_Form.h"
 #include "MessageBoxSpy.h"
+#include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
 #include "VisualStyle.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -69,6 +71,16 @@ private:
         QFile file(mappingPath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+    }
+
+    // A mapping an import can use: start row 2, columns A to I, the extra fields J to M.
+    void fillImportable()
+    {
+        edit(QStringLiteral("Edit8"))->setText(QStringLiteral("2"));
+        for (int i = 1; i < checkedEdits.size(); ++i)
+            edit(checkedEdits[i])->setText(QString(QChar(u'A' + i - 1)));
+        for (int i = 0; i < extraEdits.size(); ++i)
+            edit(extraEdits[i])->setText(QString(QChar(u'J' + i)));
     }
 
     void typeInto(const QString &name, const QString &keys)
@@ -179,25 +191,75 @@ private Q_SLOTS:
             QVERIFY(!box->isChecked());
     }
 
-    void savingTheDefaultsWritesThem()
+    // A mapping every import would stop on is refused, naming the field as the tab shows it; the
+    // file stays as it was and the edit gets the focus.
+    void aMappingNoImportCanUseIsNotSaved_data()
     {
+        QTest::addColumn<QString>("editName");
+        QTest::addColumn<QString>("value"); // "<default>": as loaded without a file
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("the defaults untouched") << QStringLiteral("Edit8") << QStringLiteral("<default>")
+                                                << QStringLiteral("\"Vari Başlangıç Satırı\" hiç kaydedilmemiş");
+        QTest::newRow("start row 0") << QStringLiteral("Edit8") << QStringLiteral("0")
+                                     << QStringLiteral("\"Vari Başlangıç Satırı\"");
+        QTest::newRow("extra field empty, free text unticked")
+            << QStringLiteral("EditEk2") << QString() << QStringLiteral("\"Ek Bilgi 2\" boş");
+        QTest::newRow("extra field no column, free text unticked")
+            << QStringLiteral("EditEk4") << QStringLiteral("Merkez") << QStringLiteral("\"Ek Bilgi 4\" \"Merkez\"");
+        QTest::newRow("letter outside A to Z")
+            << QStringLiteral("EditIsim") << QStringLiteral("Ş") << QStringLiteral("\"Adı Soyadı\" \"Ş\"");
+        QTest::newRow("asterisk") << QStringLiteral("EditGecTarihi") << QStringLiteral("*")
+                                  << QStringLiteral("\"Geçerlilik Tarihi\" \"*\"");
+    }
+    void aMappingNoImportCanUseIsNotSaved()
+    {
+        QFETCH(QString, editName);
+        QFETCH(QString, value);
+        QFETCH(QString, caption);
+        if (value != QLatin1String("<default>")) {
+            writeMapping("[EXCEL_COLOUMS]\nStartLine=7\n");
+            fillImportable();
+            edit(editName)->setText(value);
+        }
+        const QByteArray before = readRaw(mappingPath());
         MessageBoxSpy spy;
         QTest::mouseClick(dialog->Button3, Qt::LeftButton);
-        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
-        QCOMPARE(spy.boxes().first().icon, QMessageBox::NoIcon);
-        QVERIFY(dialog->isVisible()); // the dialog stays open
+        QCOMPARE(spy.boxes().size(), 1);
+        const QString text = spy.boxes().first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Ayarlar kaydedilmedi: ") + caption), qPrintable(text));
+        QCOMPARE(readRaw(mappingPath()), before);
+        QTRY_COMPARE(dialog->focusWidget(), edit(editName));
 
+        // Mended, it is saved; an empty extra field with "Serbest Metin" ticked is a fixed text.
+        fillImportable();
+        edit(QStringLiteral("EditEk3"))->clear();
+        dialog->CheckBox3->setChecked(true);
+        spy.clear();
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        QCOMPARE(spy.texts(), QStringList(QStringLiteral("Satır / Sütun Ayarları Kayıt Edildi!")));
         const ColumnMapping::File file(mappingPath());
-        for (int i = 0; i < 10; ++i)
-            QCOMPARE(file.value(ColumnMapping::keys()[i], QString()), QStringLiteral("Boş Geldi"));
-        for (int i = 10; i < 14; ++i)
-            QCOMPARE(file.value(ColumnMapping::keys()[i], QStringLiteral("<none>")), QString());
-        for (int i = 14; i < 18; ++i)
-            QCOMPARE(file.value(ColumnMapping::keys()[i], QString()), QStringLiteral("0"));
-        // The default start row is no number: the import will fail on it.
-        QVERIFY_THROWS_EXCEPTION(
-            OrvaError,
-            ColumnMapping::wholeNumber(ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), QString()))));
+        QCOMPARE(file.value(QStringLiteral("StartLine"), QString()), QStringLiteral("2"));
+        QCOMPARE(file.value(QStringLiteral("Coloum12"), QStringLiteral("<none>")), QString());
+        QCOMPARE(file.value(QStringLiteral("EK3"), QString()), QStringLiteral("1"));
+    }
+
+    void grabOfTheRefusal()
+    {
+        fillImportable();
+        edit(QStringLiteral("EditEk2"))->clear();
+        QImage grabbed;
+        MessageBoxes::setObserver([&grabbed](QMessageBox &box) {
+            QTimer::singleShot(0, &box, [&grabbed, &box] {
+                grabbed = box.grab().toImage();
+                box.accept();
+            });
+        });
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        MessageBoxes::setObserver({});
+        QVERIFY(!grabbed.isNull());
+        QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+        QVERIFY(
+            grabbed.save(QStringLiteral(ORVA_GRAB_DIR "/ayarlar-refusal-%1.png").arg(QGuiApplication::platformName())));
     }
 
     void columnEditsFilterWhatIsTyped()
@@ -330,7 +392,9 @@ private Q_SLOTS:
     // never becomes a key of its own.
     void aPastedLineBreakCannotAddAKey()
     {
+        fillImportable();
         edit(QStringLiteral("Edit8"))->setText(QStringLiteral("3"));
+        dialog->CheckBox1->setChecked(true);
         QLineEdit *ek1 = edit(QStringLiteral("EditEk1"));
         ek1->clear();
         ek1->setFocus();
@@ -344,10 +408,10 @@ private Q_SLOTS:
         const QList<QByteArray> lines = raw.split('\n');
         QVERIFY2(!raw.contains('\r'), raw.constData());
         QCOMPARE(lines.count("StartLine=3"), 1);
-        QVERIFY2(!lines.contains("StartLine=99") && !lines.contains("EK1=1"), raw.constData());
+        QCOMPARE(lines.count("EK1=1"), 1); // the ticked box's, not the pasted text's
+        QVERIFY2(!lines.contains("StartLine=99"), raw.constData());
         const ColumnMapping::File file(mappingPath());
         QCOMPARE(file.value(QStringLiteral("StartLine"), QString()), QStringLiteral("3"));
-        QCOMPARE(file.value(QStringLiteral("EK1"), QString()), QStringLiteral("0"));
         QCOMPARE(file.value(QStringLiteral("Coloum10"), QString()), QStringLiteral("Kurs StartLine=99 EK1=1"));
     }
 
@@ -377,15 +441,14 @@ private Q_SLOTS:
 
     void typedColumnsAreSavedAsTheyStand()
     {
-        // AB in the unlimited identity-number edit, a Turkish letter and an asterisk elsewhere.
+        // AB in the unlimited identity-number edit.
+        fillImportable();
         edit(QStringLiteral("EditTc"))->clear();
         typeInto(QStringLiteral("EditTc"), QStringLiteral("ab"));
         QCOMPARE(edit(QStringLiteral("EditTc"))->text(), QStringLiteral("AB"));
-        edit(QStringLiteral("EditIsim"))->setText(QStringLiteral("Ş"));
-        edit(QStringLiteral("EditGecTarihi"))->clear();
-        typeInto(QStringLiteral("EditGecTarihi"), QStringLiteral("*"));
         edit(QStringLiteral("Edit8"))->setText(QStringLiteral("3"));
         edit(QStringLiteral("EditEk1"))->setText(QStringLiteral("  Ankara, Türkiye  "));
+        dialog->CheckBox1->setChecked(true);
 
         MessageBoxSpy spy;
         QTest::mouseClick(dialog->Button3, Qt::LeftButton);
@@ -400,11 +463,6 @@ private Q_SLOTS:
         QCOMPARE(
             ColumnMapping::wholeNumber(ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), QString()))),
             3);
-        for (const char *key : {"Coloum5", "Coloum8"}) {
-            const QString value = file.value(QLatin1String(key), QString());
-            QVERIFY(value == QStringLiteral("Ş") || value == QStringLiteral("*"));
-            QVERIFY_THROWS_EXCEPTION(OrvaError, ColumnMapping::wholeNumber(ColumnMapping::kodlandir(value)));
-        }
 
         // A fresh dialog reads the fixed text back without the blanks around it, comma kept.
         dialog->close();
@@ -418,13 +476,13 @@ private Q_SLOTS:
     {
         writeMapping("[EXCEL_COLOUMS]\nStartLine=2\n");
         const QByteArray before = readRaw(mappingPath());
+        fillImportable();
         edit(QStringLiteral("EditVerTarihi"))->clear();
         MessageBoxSpy spy;
         QTest::mouseClick(dialog->Button3, Qt::LeftButton);
         QCOMPARE(spy.texts(), QStringList(QStringLiteral("Excel Veri Sütunları Boş Bırakılamaz!")));
         QCOMPARE(readRaw(mappingPath()), before);
 
-        // Empty extra fields are allowed.
         edit(QStringLiteral("EditVerTarihi"))->setText(QStringLiteral("G"));
         spy.clear();
         QTest::mouseClick(dialog->Button3, Qt::LeftButton);
@@ -443,6 +501,7 @@ private Q_SLOTS:
     {
         QFETCH(int, clicks);
         QFETCH(QString, saved);
+        fillImportable();
         for (int i = 0; i < clicks; ++i)
             QTest::mouseClick(dialog->CheckBox3, Qt::LeftButton, {}, QPoint(6, dialog->CheckBox3->height() / 2));
         MessageBoxSpy spy;
@@ -506,8 +565,9 @@ private Q_SLOTS:
         QTemporaryDir home;
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
         DataFiles::setProgramFolderWritableForTests(false);
-        const QByteArray administrators = "; the centre's layout\n[EXCEL_COLOUMS]\nStartLine=3\nColoum1=B\n"
-                                          "Coloum10=Merkez\nEK1=1\n[Yonetici]\nNot=1\n";
+        const QByteArray administrators = "; the centre's layout\n[EXCEL_COLOUMS]\nStartLine=3\nColoum1=B\nColoum2=C\n"
+                                          "Coloum3=D\nColoum4=E\nColoum5=F\nColoum6=G\nColoum7=H\nColoum8=I\n"
+                                          "Coloum9=J\nColoum10=Merkez\nEK1=1\nEK2=1\nEK3=1\nEK4=1\n[Yonetici]\nNot=1\n";
         writeMapping(administrators);
         dialog->close();
         QTRY_VERIFY(!dialog);
@@ -545,6 +605,7 @@ private Q_SLOTS:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         OrvaApp::setProgramFolder(blocker);
+        fillImportable();
         MessageBoxSpy spy;
         QTest::mouseClick(dialog->Button3, Qt::LeftButton);
         QCOMPARE(spy.boxes().size(), 1);

@@ -192,16 +192,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // part of the error text
         const QByteArray good = standardMapping(2);
         QTest::newRow("workbook cannot be opened") << good << false << 0 << -1 << QStringLiteral("açılamadı");
+        // Mapping faults name the field as the settings tab shows it and what it holds.
         QTest::newRow("start row missing")
-            << QByteArray(good).replace("StartLine=2\n", "") << true << 0 << -1 << QStringLiteral("StartLine");
-        QTest::newRow("column key missing") << QByteArray(good).replace("Coloum3=C\n", "") << true << 1
-                                            << int(Field::EGITIMBITTAR) << QStringLiteral("Coloum3");
-        QTest::newRow("letter outside A to Z") << QByteArray(good).replace("Coloum5=E", "Coloum5=Ş") << true << 1
-                                               << int(Field::ISIM) << QStringLiteral("'Ş'");
+            << QByteArray(good).replace("StartLine=2\n", "") << true << 0 << -1
+            << QStringLiteral("\"Vari Başlangıç Satırı\" kullanılamıyor: hiç kaydedilmemiş");
+        QTest::newRow("no mapping file") << QByteArray() << true << 0 << -1
+                                         << QStringLiteral("Sütun ayarları henüz kaydedilmemiş");
+        QTest::newRow("column key missing")
+            << QByteArray(good).replace("Coloum3=C\n", "") << true << 1 << int(Field::EGITIMBITTAR)
+            << QStringLiteral("\"Eğitim Bit. Tarihi\" kullanılamıyor: hiç kaydedilmemiş");
+        QTest::newRow("letter outside A to Z")
+            << QByteArray(good).replace("Coloum5=E", "Coloum5=Ş") << true << 1 << int(Field::ISIM)
+            << QStringLiteral("\"Adı Soyadı\" kullanılamıyor: \"Ş\" bir sütun harfi değil");
         QTest::newRow("asterisk") << QByteArray(good).replace("Coloum9=I", "Coloum9=*") << true << 1
-                                  << int(Field::DOGRULAMAKODU) << QStringLiteral("'*'");
+                                  << int(Field::DOGRULAMAKODU)
+                                  << QStringLiteral("\"Doğrulama Kodu\" kullanılamıyor: \"*\" bir sütun harfi değil");
         QTest::newRow("empty extra in column mode")
-            << QByteArray(good).replace("EK3=1", "EK3=0") << true << 1 << int(Field::EK3) << QStringLiteral("Coloum12");
+            << QByteArray(good).replace("EK3=1", "EK3=0") << true << 1 << int(Field::EK3)
+            << QStringLiteral("\"Ek Bilgi 3\" kullanılamıyor: boş");
         QTest::newRow("column 0") << QByteArray(good).replace("Coloum6=F", "Coloum6=0") << true << 1
                                   << int(Field::SERTIFIKANO) << QStringLiteral("sütun 0");
         // A row number no integer holds once one is added to it.
@@ -224,10 +232,17 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString path = folder.filePath(QStringLiteral("alti.xlsx"));
         writeCourse(path, 1, 6);
-        writeMapping(mapping);
+        if (mapping.isNull())
+            QFile::remove(mappingPath());
+        else
+            writeMapping(mapping);
         const QString workbook = openable ? path : folder.filePath(QStringLiteral("yok.xlsx"));
         const QString error = import(workbook);
         QVERIFY2(error.contains(message), qPrintable(error));
+        // Where to mend a mapping fault, never a number made of the default text's letters.
+        if (message.contains(QLatin1String("kullanılamıyor")) || mapping.isNull())
+            QVERIFY2(error.contains(QStringLiteral("Ayarlar → \"Satır / Sütun Ayarları\"")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("215ş")), qPrintable(error));
         QVERIFY(!EXCELDOSYASI);
         QCOMPARE(shownPath, workbook); // the path box shows the chosen file also after a failure
         QCOMPARE(table.rowCount(), rows);
