@@ -408,6 +408,8 @@ QList<const ReportDataset *> TAna_Form::reportDatasets() const
 void TAna_Form::JvBitBtn7Click()
 {
     auto *chooser = new TTasarim_Form(reportDatasets(), this);
+    chooser->setTraineeTable(FDMemTable1);
+    connect(chooser, &TTasarim_Form::documentPrinted, this, &TAna_Form::showStatusMessage);
     chooser->exec();
 }
 

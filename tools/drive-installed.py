@@ -161,21 +161,41 @@ print("PASS: the demo account logs in to the installed program")
 wait_for_file(os.path.join(DATA_FOLDER, "OrvaKimlik.sqlite"))
 print("PASS: the embedded account database is in the user's data folder")
 
-# A mapping saved from the settings dialog: a fixed text typed into the first extra field
-# (the right column's top edit), then "Kaydet".
+# A mapping saved from the settings dialog: a usable mapping set into the left column (start
+# row, then the nine columns A to I, top to bottom), the first extra field's "Serbest Metin"
+# ticked and a fixed text typed into that field (the right column's top edit), then "Kaydet".
+# The tab refuses a mapping no import could use.
 press(main, "Ayarlar")
 settings = wait_for("settings dialog \"Ayarlar\"", window("Ayarlar"))
 dialog_x = settings.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).x
 edits = []
+columns = []
+free_text_boxes = []
 for _, node in walk(settings):
-    if node.getRoleName() == "text" and showing(node):
-        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if box.x - dialog_x > 300:
-            edits.append((box.y, node))
-if not edits:
-    fail("no edit in the right column of the settings dialog")
-first_extra = min(edits, key=lambda pair: pair[0])[1]
+    if not showing(node):
+        continue
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if node.getRoleName() == "text":
+        (edits if box.x - dialog_x > 300 else columns).append((box.y, node))
+    elif node.getRoleName() == "check box" and node.name == "Serbest Metin":
+        free_text_boxes.append((box.y, node))
+if not edits or len(columns) != 10 or not free_text_boxes:
+    fail("the settings dialog lacks its edits: %d left, %d right, %d boxes"
+         % (len(columns), len(edits), len(free_text_boxes)))
+for value, (_, node) in zip(["2"] + [chr(ord("A") + i) for i in range(9)], sorted(columns, key=lambda p: p[0])):
+    node.queryEditableText().setTextContents(value)
+for _, node in edits:
+    node.queryEditableText().setTextContents("")
+top_box = min(free_text_boxes, key=lambda pair: pair[0])[1]
+extent = top_box.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 focus("Ayarlar")
+xdotool("mousemove", "--sync", str(extent.x + 6), str(extent.y + extent.height // 2))
+xdotool("click", "1")
+for _, node in sorted(free_text_boxes, key=lambda p: p[0])[1:]:
+    extent = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdotool("mousemove", "--sync", str(extent.x + 6), str(extent.y + extent.height // 2))
+    xdotool("click", "1")
+first_extra = min(edits, key=lambda pair: pair[0])[1]
 first_extra.queryComponent().grabFocus()
 time.sleep(0.3)
 xdotool("type", "--delay", "30", TYPED)
@@ -200,7 +220,7 @@ press(message, ok[0].name)
 mapping = os.path.join(DATA_FOLDER, "ColoumSettings.ini")
 wait_for_file(mapping)
 content = open(mapping, encoding="utf-8").read()
-if "Coloum10=" + TYPED not in content or "StartLine=" not in content:
+if "Coloum10=" + TYPED not in content or "StartLine=2" not in content or "EK1=1" not in content:
     fail("the saved mapping lacks the typed text:\n" + content)
 print("PASS: the mapping saved from the settings dialog is in " + mapping)
 press(settings, "Kapat")

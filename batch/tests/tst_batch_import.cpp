@@ -6,6 +6,7 @@
 #include "Frm_Ana_Form.h"
 #include "MessageBoxSpy.h"
 #include "OrvaApp.h"
+#include "OrvaError.h"
 #include "SpreadsheetImport.h"
 #include "TraineeTable.h"
 
@@ -196,14 +197,23 @@ private Q_SLOTS:
         importInWindow(form, workbook);
         QCOMPARE(spy.boxes().size(), 1);
         const QString boxText = spy.boxes().first().text;
-        const bool windowSucceeded = boxText == SpreadsheetImport::successMessage();
+        // The report may go on after the success line (how many texts were cut, for one).
+        const bool windowSucceeded = boxText.startsWith(SpreadsheetImport::successMessage());
         QVERIFY2(windowSucceeded == failure.isEmpty(), qPrintable(boxText));
-        if (!failure.isEmpty())
+        // A failed import leaves the window's table as it was, here empty; the tool prints the
+        // rows the import read before the failure, which the library's import leaves in a table.
+        TraineeTable library;
+        const TraineeTable *expected = form.FDMemTable1;
+        if (!failure.isEmpty()) {
             QVERIFY2(boxText.contains(failure), qPrintable(boxText));
+            QCOMPARE(form.FDMemTable1->rowCount(), 0);
+            QVERIFY_THROWS_EXCEPTION(OrvaError, SpreadsheetImport::run(library, workbook, settings, [](const QString &) {}));
+            expected = &library;
+        }
         if (rows >= 0)
-            QCOMPARE(form.FDMemTable1->rowCount(), rows);
+            QCOMPARE(expected->rowCount(), rows);
         else
-            QVERIFY(form.FDMemTable1->rowCount() > 0);
+            QVERIFY(expected->rowCount() > 0);
 
         QStringList arguments = {QStringLiteral("import"), workbook};
         if (mappingOption) {
@@ -215,12 +225,12 @@ private Q_SLOTS:
             arguments << QStringLiteral("--mapping") << copy;
             const Run result = run(arguments, m_tool);
             QCOMPARE(result.exitCode, 0);
-            compareWithTable(result.out, *form.FDMemTable1);
+            compareWithTable(result.out, *expected);
             return;
         }
         const Run result = run(arguments, m_tool);
         QVERIFY2(result.exitCode == (failure.isEmpty() ? 0 : 1), qPrintable(describe(result)));
-        compareWithTable(result.out, *form.FDMemTable1);
+        compareWithTable(result.out, *expected);
         if (failure.isEmpty()) {
             QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
         } else {
