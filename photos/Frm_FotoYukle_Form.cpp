@@ -215,7 +215,8 @@ void TFotoYukle_Form::fillMatch(int entry)
     tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     const bool ticked = matchList->item(entry, TickColumn)
         ? matchList->item(entry, TickColumn)->checkState() == Qt::Checked
-        : match.rivals == 0 && !(trainee && trainee->hasPhoto) && !match.photo.notes.contains(FolderPhotos::Note::NoFace);
+        : match.rivals == 0 && !(trainee && trainee->hasPhoto)
+            && !match.photo.notes.contains(FolderPhotos::Note::NoFace);
     tick->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     matchList->setItem(entry, TickColumn, tick);
     matchList->setItem(entry, SiraColumn, readOnlyItem(trainee ? trainee->sira : QString()));
