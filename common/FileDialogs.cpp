@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
@@ -21,6 +20,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #define SI_NO_CONVERSION
@@ -94,25 +94,19 @@ public:
     QString type(const QFileInfo &info) const override { return FileDialogs::typeName(info.filePath()); }
 };
 
-// The size and date columns in Turkish, whatever the system's language: "146,5 kB" and
-// "14.12.2026 20:44", as the program writes sizes and dates elsewhere.
-class TurkishDetails : public QIdentityProxyModel
+// The size and date columns in Turkish, whatever the system's language, as the program writes
+// sizes and dates elsewhere. Drawn by the detail view itself, which keeps Qt's file model.
+class TurkishDetails : public QStyledItemDelegate
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
-    QVariant data(const QModelIndex &index, int role) const override
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
-        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
-            return QIdentityProxyModel::data(index, role);
-        const QModelIndex source = mapToSource(index);
-        const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-        if (index.column() == 1)
-            return files->isDir(source)
-                ? QString()
-                : turkish.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
-        return turkish.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == 1 || index.column() == 3)
+            option->text = FileDialogs::detailText(index);
     }
 };
 
@@ -244,6 +238,19 @@ QString typeName(const QString &path)
     return suffix.isEmpty() ? QStringLiteral("Dosya") : QStringLiteral("%1 dosyası").arg(suffix.toUpper());
 }
 
+QString detailText(const QModelIndex &index)
+{
+    const auto *files = qobject_cast<const QFileSystemModel *>(index.model());
+    if (!files || (index.column() != 1 && index.column() != 3))
+        return index.data().toString();
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    if (index.column() == 1)
+        return files->isDir(index)
+            ? QString()
+            : turkish.formattedDataSize(files->size(index), 1, QLocale::DataSizeTraditionalFormat);
+    return turkish.toString(files->lastModified(index), QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
 void prepare(QFileDialog &dialog, Kind kind)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -258,8 +265,6 @@ void prepare(QFileDialog &dialog, Kind kind)
                             : dialog.fileMode() == QFileDialog::Directory ? QStringLiteral("Seç")
                                                                           : QStringLiteral("Aç"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Vazgeç"));
-    if (!dynamic_cast<TurkishDetails *>(dialog.proxyModel()))
-        dialog.setProxyModel(new TurkishDetails(&dialog));
     dialog.setDirectory(startFolder(kind));
     if (dialog.width() < 860)
         dialog.resize(860, std::max(dialog.height(), 480));
@@ -269,6 +274,8 @@ void prepare(QFileDialog &dialog, Kind kind)
     // The detail columns: a size such as "1,2 MB" and a type such as "Excel çalışma kitabı"
     // are read whole; the name keeps the rest.
     if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        if (!dynamic_cast<TurkishDetails *>(details->itemDelegate()))
+            details->setItemDelegate(new TurkishDetails(details));
         QHeaderView *header = details->header();
         const QFontMetrics metrics(details->font());
         header->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("Boyut")) + 24);

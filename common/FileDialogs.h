@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFileDialog;
+class QModelIndex;
 class QWidget;
 
 // Every file dialog of the program: Qt's own dialog, the same on every desktop, in the program's
@@ -50,5 +51,9 @@ QString saveFile(QWidget *parent, Kind kind, const QString &caption, const QStri
 // The type the file list shows for a file or folder at PATH: "Klasör", "Form şablonu", or the
 // Turkish name of its content's type ("JPEG görüntüsü").
 QString typeName(const QString &path);
+
+// What the detail list shows in the size and date columns of Qt's file model at INDEX:
+// "146,5 kB", "14.12.2026 20:44"; the model's own text in the other columns.
+QString detailText(const QModelIndex &index);
 
 } // namespace FileDialogs

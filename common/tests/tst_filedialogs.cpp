@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -162,11 +163,21 @@ private Q_SLOTS:
         QString date;
         for (int row = 0; row < model->rowCount(root); ++row) {
             if (model->index(row, 0, root).data().toString() == QStringLiteral("vesikalik.jpg")) {
-                size = model->index(row, 1, root).data().toString();
-                date = model->index(row, 3, root).data().toString();
+                size = FileDialogs::detailText(model->index(row, 1, root));
+                date = FileDialogs::detailText(model->index(row, 3, root));
             }
         }
         QCOMPARE(size, QStringLiteral("146,5 kB"));
+        // The list draws those texts, not the model's own: its delegate measures them.
+        int jpeg = 0;
+        while (model->index(jpeg, 0, root).data().toString() != QStringLiteral("vesikalik.jpg"))
+            ++jpeg;
+        QStyleOptionViewItem option;
+        option.initFrom(details);
+        const QModelIndex sizeCell = model->index(jpeg, 1, root);
+        QVERIFY(sizeCell.data().toString() != size);
+        QStyledItemDelegate plain;
+        QVERIFY(details->itemDelegate()->sizeHint(option, sizeCell) != plain.sizeHint(option, sizeCell));
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(date).hasMatch(),
                  qPrintable(date));
 
@@ -174,7 +185,7 @@ private Q_SLOTS:
         const QFontMetrics metrics(details->font());
         for (int row = 0; row < model->rowCount(root); ++row) {
             for (int column : {1, 2, 3}) {
-                const QString text = model->index(row, column, root).data().toString();
+                const QString text = FileDialogs::detailText(model->index(row, column, root));
                 QVERIFY2(metrics.horizontalAdvance(text) + 8 <= header->sectionSize(column),
                          qPrintable(QStringLiteral("%1: %2 px").arg(text).arg(header->sectionSize(column))));
             }
