@@ -51,7 +51,8 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
     else
         layout()->addWidget(pane);
 
-    resize(860, 500);
+    // The detail list keeps its four columns in view beside the preview pane.
+    resize(1060, 520);
 
     connect(this, &QFileDialog::currentChanged, this, &PictureFileDialog::showPreview);
     connect(this, &QFileDialog::fileSelected, this, [](const QString &file) {
