@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -63,7 +64,7 @@ TFotoYukle_Form::TFotoYukle_Form(TraineeTable *table, FolderImport::Plan plan, F
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption());
     setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8));
-    resize(1000, 660);
+    resize(1000, 720);
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
@@ -109,10 +110,17 @@ TFotoYukle_Form::TFotoYukle_Form(TraineeTable *table, FolderImport::Plan plan, F
         problemList->setItem(row, 1, readOnlyItem(problem.text));
         problemList->item(row, 1)->setToolTip(problem.text);
     }
-    problemList->resizeRowsToContents();
+    // A reason wraps only when the column is narrow; the rows follow the column's width.
+    problemList->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Room for several files at once, not one row under the header.
+    problemList->setMinimumHeight(problemList->horizontalHeader()->sizeHint().height()
+                                  + visibleProblemRows * problemList->verticalHeader()->defaultSectionSize()
+                                  + problemList->horizontalScrollBar()->sizeHint().height()
+                                  + 2 * problemList->frameWidth());
 
     withoutPhotoList->setObjectName(QStringLiteral("withoutPhotoList"));
     withoutPhotoList->setSpacing(2);
+    withoutPhotoList->setMinimumHeight(problemList->minimumHeight());
     for (int row : m_summary.withoutPhoto) {
         const FolderImport::Trainee *trainee = m_plan.trainee(row);
         // A trainee who keeps the photo stored earlier is not left without one.
@@ -207,7 +215,8 @@ void TFotoYukle_Form::fillMatch(int entry)
     tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     const bool ticked = matchList->item(entry, TickColumn)
         ? matchList->item(entry, TickColumn)->checkState() == Qt::Checked
-        : match.rivals == 0 && !(trainee && trainee->hasPhoto);
+        : match.rivals == 0 && !(trainee && trainee->hasPhoto)
+            && !match.photo.notes.contains(FolderPhotos::Note::NoFace);
     tick->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     matchList->setItem(entry, TickColumn, tick);
     matchList->setItem(entry, SiraColumn, readOnlyItem(trainee ? trainee->sira : QString()));
@@ -286,11 +295,29 @@ void TFotoYukle_Form::adjust(int entry)
     dialog->exec();
 }
 
+QString TFotoYukle_Form::storedMessage(int stored, int replaced)
+{
+    if (stored == 0)
+        return QStringLiteral("Hiçbir fotoğraf kaydedilmedi: kaydedilecek satır işaretlenmemişti.");
+    QString text = QStringLiteral("%1 fotoğraf kursiyer satırlarına kaydedildi.").arg(stored);
+    if (replaced > 0)
+        text += QStringLiteral("\n%1 kursiyerin önceki fotoğrafı yenisiyle değiştirildi.").arg(replaced);
+    return text;
+}
+
 void TFotoYukle_Form::saveClick()
 {
+    int stored = 0;
+    int replaced = 0;
     for (int entry = 0; entry < m_summary.entries.size(); ++entry) {
-        if (isTicked(entry))
-            m_table->setValue(m_summary.entries[entry].row, TraineeTable::RESIM, m_summary.entries[entry].photo.jpeg);
+        if (!isTicked(entry))
+            continue;
+        const int row = m_summary.entries[entry].row;
+        const FolderImport::Trainee *trainee = m_plan.trainee(row);
+        m_table->setValue(row, TraineeTable::RESIM, m_summary.entries[entry].photo.jpeg);
+        ++stored;
+        replaced += trainee && trainee->hasPhoto ? 1 : 0;
     }
+    MessageBoxes::information(this, storedMessage(stored, replaced));
     accept();
 }

@@ -14,8 +14,8 @@ class TraineeTable;
 // frame as a thumbnail and the notes on it, the files that fit nobody or more than one
 // trainee, and the trainees left without a photo. The operator unticks what should not be
 // stored, adjusts a frame in the crop dialog by double-clicking its match, and saves: the
-// ticked photos go into their rows. A row that has a photo is replaced only when ticked, and
-// starts unticked. Created for each folder, shown modally, destroyed when it closes.
+// ticked photos go into their rows, and a message says how many. A row that has a photo is
+// replaced only when ticked, and starts unticked, as does a picture in which no face was found. Created for each folder, shown modally, destroyed when it closes.
 class TFotoYukle_Form : public QDialog
 {
     Q_OBJECT
@@ -29,6 +29,10 @@ public:
     ~TFotoYukle_Form() override;
 
     static QString caption();
+    // What save says once it has stored STORED photos, REPLACED of them over an earlier one.
+    static QString storedMessage(int stored, int replaced);
+    // How many files the list of problem files shows without scrolling.
+    static constexpr int visibleProblemRows = 5;
 
     QLabel *const Label1; // the folder and the counts
     QTableWidget *const matchList;
@@ -47,7 +51,7 @@ public:
     // Opens the crop dialog on a match's picture with its frame; saving there replaces the
     // match's photo, which is then ticked. Nothing reaches the trainee table until save.
     void adjust(int entry);
-    // Stores the ticked photos into their rows, then closes.
+    // Stores the ticked photos into their rows, says how many, then closes.
     void saveClick();
 
 private:

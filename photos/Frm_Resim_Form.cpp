@@ -86,8 +86,8 @@ QString TResim_Form::caption()
 
 QString TResim_Form::nothingToSaveMessage()
 {
-    return QStringLiteral("Kaydedilecek kırpılmış bir fotoğraf yok.\nÖnce resimde bir alan seçip kırpma düğmesine "
-                          "(fotoğraf makinesi) basınız; eğitim alanın kayıtlı fotoğrafı değiştirilmedi.");
+    return QStringLiteral("Kaydedilecek bir fotoğraf yok: resimde seçili bir alan yok.\nÖnce resimde kursiyerin "
+                          "yüzünü içine alan bir alan seçiniz; kursiyerin kayıtlı fotoğrafı değiştirilmedi.");
 }
 
 void TResim_Form::FormCreate()
@@ -155,6 +155,10 @@ void TResim_Form::JvBitBtn5Click()
 
 void TResim_Form::JvBitBtn3Click()
 {
+    // A frame proposed around the face, or drawn by hand, is taken as it is when nothing was
+    // cropped yet: the operator need not press crop only to see what save would store.
+    if (Image2->image().isNull() && !ImageEnView1->selection().isEmpty())
+        JvBitBtn5Click();
     // An empty preview would wipe the trainee's earlier photo: refuse it and write nothing.
     if (Image2->image().isNull())
         throw OrvaError(nothingToSaveMessage());

@@ -50,8 +50,9 @@ public:
 
     // Crop: the selection of the full-resolution picture into the preview, replacing it.
     void JvBitBtn5Click();
-    // Save: the preview as JPEG into the current trainee row, then close. Refused, with a
-    // message and nothing written, while the preview is empty.
+    // Save: the preview as JPEG into the current trainee row, then close. With nothing cropped
+    // yet, the selection is cropped first. Refused, with a message and nothing written, while
+    // there is neither a preview nor a selection.
     void JvBitBtn3Click();
     // Close without storing anything.
     void JvBitBtn4Click();

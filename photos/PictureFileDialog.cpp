@@ -1,5 +1,7 @@
 #include "PictureFileDialog.h"
 
+#include "FileDialogs.h"
+#include "OrvaError.h"
 #include "PictureFile.h"
 
 #include <QDir>
@@ -9,8 +11,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 PictureFileDialog::PictureFileDialog(QWidget *parent)
     : QFileDialog(parent)
@@ -24,11 +26,9 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
     setNameFilters(PictureFile::nameFilters());
-    setLabelText(QFileDialog::LookIn, QStringLiteral("Konum:"));
-    setLabelText(QFileDialog::FileName, QStringLiteral("Dosya adı:"));
-    setLabelText(QFileDialog::FileType, QStringLiteral("Dosya türü:"));
-    setLabelText(QFileDialog::Accept, QStringLiteral("Aç"));
-    setLabelText(QFileDialog::Reject, QStringLiteral("Vazgeç"));
+    // The program's words and types, in the folder of the photo chosen last, in this run or an
+    // earlier one; the first time, the user's pictures folder.
+    FileDialogs::prepare(*this, FileDialogs::Kind::Photo);
 
     auto *pane = new QFrame(this);
     pane->setObjectName(QStringLiteral("PreviewPane"));
@@ -51,12 +51,18 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
     else
         layout()->addWidget(pane);
 
-    resize(860, 500);
-    // The first time, the user's pictures folder; afterwards the dialog keeps the last folder.
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    setDirectory(QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    // The detail list keeps its four columns in view beside the preview pane.
+    resize(1060, 520);
 
     connect(this, &QFileDialog::currentChanged, this, &PictureFileDialog::showPreview);
+    connect(this, &QFileDialog::fileSelected, this, [](const QString &file) {
+        try {
+            FileDialogs::rememberFolder(FileDialogs::Kind::Photo, QFileInfo(file).absolutePath());
+        } catch (const OrvaError &error) {
+            // The photo was chosen all the same; only the next dialog starts elsewhere.
+            qWarning().noquote() << error.message();
+        }
+    });
 }
 
 void PictureFileDialog::showPreview(const QString &file)

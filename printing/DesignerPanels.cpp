@@ -1,5 +1,6 @@
 #include "DesignerPanels.h"
 
+#include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 
@@ -8,12 +9,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPageSize>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +70,13 @@ FontStyle fontStyle(const QTextCharFormat &format)
     return font;
 }
 
+// Millimetres are shown and typed with the decimal comma, whatever the system's language:
+// "210,00 mm", and "1,5" typed is one and a half.
+QLocale millimetreLocale()
+{
+    return QLocale(QLocale::Turkish, QLocale::Turkey);
+}
+
 QDoubleSpinBox *millimetres(const char *name, double minimum, double maximum, QWidget *parent)
 {
     auto *box = new QDoubleSpinBox(parent);
@@ -77,6 +85,7 @@ QDoubleSpinBox *millimetres(const char *name, double minimum, double maximum, QW
     box->setDecimals(2);
     box->setSingleStep(0.5);
     box->setSuffix(QStringLiteral(" mm"));
+    box->setLocale(millimetreLocale());
     // A value is taken when it is complete, not at every keystroke.
     box->setKeyboardTracking(false);
     return box;
@@ -156,6 +165,7 @@ ObjectPanel::ObjectPanel(TemplateDocument *document, FieldChoices fields, QWidge
     , m_document(document)
 {
     setObjectName(QStringLiteral("objectPanel"));
+    setLocale(millimetreLocale());
     auto *layout = new QVBoxLayout(this);
 
     auto *geometryGroup = named(new QGroupBox(tr("Nesne"), this), "geometryGroup");
@@ -564,14 +574,11 @@ void ObjectPanel::loadPictureFile(const QString &path)
 
 bool ObjectPanel::choosePictureFile()
 {
-    QFileDialog dialog(this, tr("Resim Dosyası Seç"));
-    dialog.setObjectName(QStringLiteral("pictureFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(tr("Resimler (*.jpg *.jpeg *.png)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString file = FileDialogs::openFile(this, FileDialogs::Kind::Picture, tr("Resim Dosyası Seç"),
+                                               tr("Resimler (*.jpg *.jpeg *.png)"), "pictureFileDialog");
+    if (file.isEmpty())
         return false;
-    loadPictureFile(dialog.selectedFiles().constFirst());
+    loadPictureFile(file);
     return true;
 }
 
@@ -686,6 +693,7 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
     , m_document(document)
 {
     setObjectName(QStringLiteral("pagePanel"));
+    setLocale(millimetreLocale());
     auto *layout = new QVBoxLayout(this);
     auto *pageGroup = named(new QGroupBox(tr("Sayfa"), this), "pageGroup");
     auto *pageForm = new QFormLayout(pageGroup);
@@ -693,7 +701,9 @@ PagePanel::PagePanel(TemplateDocument *document, QStringList datasets, QWidget *
     for (QPageSize::PageSizeId id : papers()) {
         const QPageSize size(id);
         const QSizeF mm = size.size(QPageSize::Millimeter);
-        paperSize->addItem(QStringLiteral("%1 (%2 × %3 mm)").arg(size.name()).arg(mm.width()).arg(mm.height()),
+        paperSize->addItem(QStringLiteral("%1 (%2 × %3 mm)")
+                               .arg(size.name(), locale().toString(mm.width(), 'g', QLocale::FloatingPointShortest),
+                                    locale().toString(mm.height(), 'g', QLocale::FloatingPointShortest)),
                            int(id));
     }
     paperSize->addItem(tr("Özel"), -1);

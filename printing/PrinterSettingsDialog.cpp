@@ -4,6 +4,7 @@
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 #include "PrinterOffsets.h"
+#include "QtTranslation.h"
 #include "ReportPrinting.h"
 
 #include <QComboBox>
@@ -43,6 +44,8 @@ PrinterSettingsDialog::PrinterSettingsDialog(QSizeF sheet, QWidget *parent)
 {
     setObjectName(QStringLiteral("PrinterSettingsDialog"));
     setWindowTitle(QStringLiteral("Yazıcı Ayarları"));
+    // Millimetres with the decimal comma, whatever the system's language.
+    setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
 
     printerBox->setObjectName(QStringLiteral("printerBox"));
     // A printer added later, or one this computer lists under another name, can be typed in.
@@ -69,7 +72,7 @@ PrinterSettingsDialog::PrinterSettingsDialog(QSizeF sheet, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Tamam"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("İptal"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QtTranslation::cancelWord);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -3,6 +3,7 @@
 #include "DataFiles.h"
 #include "DesignerCanvas.h"
 #include "DesignerPanels.h"
+#include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 #include "ReportPreview.h"
@@ -13,10 +14,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -62,6 +63,9 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     resize(1200, 860);
+    // Millimetres with the decimal comma in every panel, spin box and status text of the window,
+    // whatever the system's language.
+    setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
 
     // An empty report object opens as a new template; it becomes one only when saved.
     m_document.reset(report.isEmpty() ? TemplateDocument::newTemplate() : report, path);
@@ -145,18 +149,21 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
         deleteSelection();
     })->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
     m_toolBar->addSeparator();
-    action("actionBringForward", tr("Öne Getir"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-           [this] { bringForward(); });
-    action("actionSendBackward", tr("Arkaya Gönder"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
-           [this] { sendBackward(); });
-    // To the very front or back: keyboard only, the tool bar keeps to one row.
-    for (QAction *extreme :
-         {action("actionBringToFront", tr("En Öne"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight),
-                 [this] { bringToFront(); }),
-          action("actionSendToBack", tr("En Arkaya"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft),
-                 [this] { sendToBack(); })}) {
-        m_toolBar->removeAction(extreme);
-        addAction(extreme);
+    // "Arkaya Gönder" puts the object behind everything on its band, the band's background
+    // pictures included, and "Öne Getir" in front of everything: one press shows its effect,
+    // where a step past one object may pass an object elsewhere on the band and change nothing
+    // that can be seen. The single steps stay on the keyboard, the tool bar keeps to one row.
+    action("actionBringToFront", tr("Öne Getir"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+           [this] { bringToFront(); });
+    action("actionSendToBack", tr("Arkaya Gönder"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+           [this] { sendToBack(); });
+    for (QAction *step :
+         {action("actionBringForward", tr("Bir Adım Öne"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight),
+                 [this] { bringForward(); }),
+          action("actionSendBackward", tr("Bir Adım Arkaya"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft),
+                 [this] { sendBackward(); })}) {
+        m_toolBar->removeAction(step);
+        addAction(step);
     }
     m_toolBar->addSeparator();
 
@@ -176,6 +183,7 @@ TemplateDesigner::TemplateDesigner(const ReportTemplate &report, const QString &
     m_grid->setDecimals(1);
     m_grid->setSingleStep(0.5);
     m_grid->setSuffix(QStringLiteral(" mm"));
+    m_grid->setLocale(locale());
     m_grid->setValue(m_canvas->gridStep());
     m_snap = new QCheckBox(tr("Izgaraya yapıştır"), viewBox);
     m_snap->setObjectName(QStringLiteral("snapToGrid"));
@@ -279,14 +287,13 @@ void TemplateDesigner::updateTitle()
 
 void TemplateDesigner::updateStatus()
 {
-    QString text = tr("X: %1 mm  Y: %2 mm").arg(m_pointer.x(), 0, 'f', 1).arg(m_pointer.y(), 0, 'f', 1);
+    const QLocale mm = locale();
+    QString text = tr("X: %1 mm  Y: %2 mm").arg(mm.toString(m_pointer.x(), 'f', 1), mm.toString(m_pointer.y(), 'f', 1));
     if (const ReportObject *object = m_document.object(m_canvas->selection()))
         text += tr("    %1: sol %2, üst %3, %4 × %5 mm")
                     .arg(object->name)
-                    .arg(object->box.left(), 0, 'f', 2)
-                    .arg(object->box.top(), 0, 'f', 2)
-                    .arg(object->box.width(), 0, 'f', 2)
-                    .arg(object->box.height(), 0, 'f', 2);
+                    .arg(mm.toString(object->box.left(), 'f', 2), mm.toString(object->box.top(), 'f', 2),
+                         mm.toString(object->box.width(), 'f', 2), mm.toString(object->box.height(), 'f', 2));
     m_status->setText(text);
 }
 
@@ -370,22 +377,12 @@ bool TemplateDesigner::save()
 
 bool TemplateDesigner::saveAs()
 {
-    QFileDialog dialog(this, tr("Şablonu Farklı Kaydet"));
-    dialog.setObjectName(QStringLiteral("saveAsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(tr("Şablon dosyaları (*.fr3)"));
-    dialog.setDefaultSuffix(QStringLiteral("fr3"));
-    const QString current = DataFiles::savePath(m_document.path());
-    dialog.setDirectory(current.isEmpty() ? DataFiles::writeFolder() : QFileInfo(current).absolutePath());
-    if (!current.isEmpty())
-        dialog.selectFile(QFileInfo(current).fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // Beside the template being edited; a new one in the folder templates were saved to last.
+    const QString path = FileDialogs::saveFile(this, FileDialogs::Kind::Template, tr("Şablonu Farklı Kaydet"),
+                                               tr("Şablon dosyaları (*.fr3)"), QStringLiteral("fr3"),
+                                               DataFiles::savePath(m_document.path()), "saveAsDialog");
+    if (path.isEmpty())
         return false;
-    QString path = dialog.selectedFiles().constFirst();
-    if (!path.endsWith(QLatin1String(".fr3"), Qt::CaseInsensitive))
-        path += QStringLiteral(".fr3");
     return saveTo(path);
 }
 
@@ -465,14 +462,10 @@ void TemplateDesigner::addRichText()
 
 void TemplateDesigner::addPicture()
 {
-    QFileDialog dialog(this, tr("Resim Dosyası Seç"));
-    dialog.setObjectName(QStringLiteral("pictureFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(tr("Resimler (*.jpg *.jpeg *.png)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = FileDialogs::openFile(this, FileDialogs::Kind::Picture, tr("Resim Dosyası Seç"),
+                                               tr("Resimler (*.jpg *.jpeg *.png)"), "pictureFileDialog");
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
     // Read and checked before anything is added, so a bad file adds nothing.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

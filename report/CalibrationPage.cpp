@@ -18,9 +18,11 @@ QString number(double value)
     return turkish.toString(value, 'f', value == std::floor(value) ? 0 : 1);
 }
 
+// An offset, on its 0.1 mm step: "+1,5", "0,0", "-0,3".
 QString signedNumber(double value)
 {
-    return (value > 0 ? QStringLiteral("+") : QString()) + number(value);
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    return (value > 0 ? QStringLiteral("+") : QString()) + turkish.toString(value, 'f', 1);
 }
 
 TextItem label(const QString &name, QRectF box, const QString &text, double points, TextAlignment alignment,

@@ -7,13 +7,13 @@
 #include "MessageBoxes.h"
 #include "OrvaApp.h"
 #include "OrvaError.h"
+#include "ReleaseNotes.h"
 #include "SvgPictures.h"
 #include "UpdateSettings.h"
 #include "VersionProtocol.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -152,7 +152,7 @@ void TAbout_Form::Button2Click()
 void TAbout_Form::Button3Click()
 {
     const QString notes = QFileInfo(m_applicationFile).absolutePath() + QStringLiteral("/WhatIsNew.txt");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+    ReleaseNotes::open(notes, this);
 }
 
 void TAbout_Form::VersiyonKontrol()

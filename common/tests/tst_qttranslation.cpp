@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -78,9 +79,9 @@ private Q_SLOTS:
     void fileDialogs()
     {
         QCOMPARE(fileDialogButtons(QFileDialog::AcceptOpen),
-                 (QStringList {QStringLiteral("Aç"), QStringLiteral("İptal")}));
+                 (QStringList {QStringLiteral("Aç"), QStringLiteral("Vazgeç")}));
         QCOMPARE(fileDialogButtons(QFileDialog::AcceptSave),
-                 (QStringList {QStringLiteral("Kaydet"), QStringLiteral("İptal")}));
+                 (QStringList {QStringLiteral("Kaydet"), QStringLiteral("Vazgeç")}));
     }
 
     void standardButtons()
@@ -93,7 +94,26 @@ private Q_SLOTS:
         texts.sort();
         QCOMPARE(texts,
                  (QStringList {QStringLiteral("Evet"), QStringLiteral("Hayır"), QStringLiteral("Tamam"),
-                               QStringLiteral("İptal")}));
+                               QStringLiteral("Vazgeç")}));
+    }
+
+    // Numbers in the windows: the decimal comma shown, and typed.
+    void decimalComma()
+    {
+        QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
+        QDoubleSpinBox box;
+        box.setDecimals(2);
+        box.setRange(0, 500);
+        box.setSuffix(QStringLiteral(" mm"));
+        box.setValue(210);
+        QCOMPARE(box.text(), QStringLiteral("210,00 mm"));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setFocus();
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&box, QStringLiteral("1,5"));
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(box.value(), 1.5);
     }
 
     void contextMenuOfAnEdit()
@@ -117,7 +137,8 @@ private Q_SLOTS:
         QPrintDialog print(&printer);
         QCOMPARE(print.windowTitle(), QStringLiteral("Yazdır"));
         QVERIFY2(buttonsOf(print).contains(QStringLiteral("Yazdır")), qPrintable(buttonsOf(print).join(u',')));
-        QVERIFY(buttonsOf(print).contains(QStringLiteral("İptal")));
+        QVERIFY(buttonsOf(print).contains(QStringLiteral("Vazgeç")));
+        QVERIFY(!buttonsOf(print).contains(QStringLiteral("İptal")));
 
         QPageSetupDialog setup(&printer);
         QCOMPARE(setup.windowTitle(), QStringLiteral("Sayfa Ayarı"));

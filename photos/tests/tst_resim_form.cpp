@@ -532,6 +532,51 @@ private Q_SLOTS:
         QCOMPARE(decodeJpeg(table.value(0, TraineeTable::RESIM).toByteArray()).size(), QSize(150, 190));
     }
 
+    // The frame proposed around the face, or one drawn by hand, is stored by save alone, without
+    // pressing crop first: the photo holds exactly that part of the picture.
+    void saveWithoutCropStoresTheSelection_data()
+    {
+        QTest::addColumn<bool>("proposed");
+        QTest::newRow("proposed frame") << true;
+        QTest::newRow("drawn by hand") << false;
+    }
+    void saveWithoutCropStoresTheSelection()
+    {
+        QFETCH(bool, proposed);
+        const QImage picture = portrait(QSize(900, 1140));
+        QRect expected(240, 180, 420, 532);
+        if (proposed) {
+            form = new TResim_Form(&table);
+            form->setPicture(picture, expected);
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+        } else {
+            open(picture);
+            form->ImageEnView1->setZoom(0.5);
+            const QPointF from = onScreen(form->ImageEnView1, QPointF(100, 100));
+            drag(form->ImageEnView1, from, from + QPointF(150, 20));
+            expected = form->ImageEnView1->selection();
+            checkRatio(expected);
+        }
+        QVERIFY(form->Image2->image().isNull());
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->JvBitBtn3, Qt::LeftButton);
+        QVERIFY2(spy.texts().isEmpty(), qPrintable(spy.texts().join(u'\n')));
+        QTRY_VERIFY(!form);
+        const QImage stored = decodeJpeg(table.value(0, TraineeTable::RESIM).toByteArray());
+        QCOMPARE(stored.size(), expected.size());
+        for (const QPoint at : {QPoint(10, 10), expected.center() - expected.topLeft(),
+                                QPoint(expected.width() - 10, expected.height() - 10)}) {
+            const QColor got = stored.pixelColor(at);
+            const QColor wanted = picture.pixelColor(at + expected.topLeft());
+            QVERIFY2(std::abs(got.red() - wanted.red()) + std::abs(got.green() - wanted.green())
+                             + std::abs(got.blue() - wanted.blue())
+                         < 30,
+                     qPrintable(got.name() + QLatin1Char(' ') + wanted.name()));
+        }
+        QVERIFY(table.isNull(1, TraineeTable::RESIM));
+    }
+
     // Saving an empty preview would wipe the earlier photo: it is refused with a message, the
     // dialog stays open, and closing it then leaves the photo as it was.
     void saveWithAnEmptyPreviewWritesNothing_data()
@@ -557,6 +602,7 @@ private Q_SLOTS:
         MessageBoxSpy spy;
         QTest::mouseClick(form->JvBitBtn3, Qt::LeftButton);
         QCOMPARE(spy.texts(), QStringList(TResim_Form::nothingToSaveMessage()));
+        QVERIFY(spy.texts().first().contains(QStringLiteral("kursiyerin kayıtlı fotoğrafı")));
         QCOMPARE(spy.boxes().first().icon, QMessageBox::Critical);
         QVERIFY(form);
         QVERIFY(form->isVisible());

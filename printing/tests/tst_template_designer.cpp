@@ -25,9 +25,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace DesignerFixtures;
@@ -145,6 +147,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // The file dialogs remember their folders in the user's settings: a file of the test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
         Fonts::registerWindowFonts();
         for (int i = 1; i <= 3; ++i)
             addTrainee(m_table, i, true);
@@ -452,6 +456,47 @@ private Q_SLOTS:
         trigger(designer, "actionUndo");
         trigger(designer, "actionUndo");
         QCOMPARE(box(), QRectF(33, 24, 25, 4));
+        designer.document()->undoStack()->setClean();
+        designer.close();
+    }
+
+    // "Arkaya Gönder" on the tool bar takes a new object behind everything on its band in one
+    // press, the card's background picture included, and undo puts it back in front.
+    void arkayaGonderGoesBehindTheBackground()
+    {
+        const QString path = copyOf(m_dir.filePath(QStringLiteral("kart-kaynak.fr3")), QStringLiteral("arka.fr3"));
+        const ReportTemplate original = loaded(path);
+        QCOMPARE(original.pages[0].bands[0].objects.front().name, QStringLiteral("Picture1"));
+        TemplateDesigner designer(original, path, datasets());
+        show(designer);
+        trigger(designer, "actionAddQrCode");
+        const std::vector<ReportObject> &objects = designer.document()->report().pages[0].bands[0].objects;
+        const QString added = objects.back().name;
+        QVERIFY(designer.canvas()->selection() == (ObjectRef {0, 0, int(objects.size()) - 1}));
+
+        auto *toolBar = child<QToolBar>(&designer, "designerToolBar");
+        QAction *sendBack = child<QAction>(&designer, "actionSendToBack");
+        QCOMPARE(sendBack->text(), QStringLiteral("Arkaya Gönder"));
+        QCOMPARE(sendBack->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(sendBack));
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(objects.front().name, added);
+        QCOMPARE(objects[1].name, QStringLiteral("Picture1"));
+        QVERIFY(designer.canvas()->selection() == (ObjectRef {0, 0, 0}));
+        QVERIFY(!sendBack->isEnabled());
+
+        // The single step back is on the keyboard and passes one object only.
+        trigger(designer, "actionUndo");
+        QCOMPARE(objects.back().name, added);
+        tabTo(designer, {0, 0, int(objects.size()) - 1});
+        QCOMPARE(child<QAction>(&designer, "actionSendBackward")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft));
+        trigger(designer, "actionSendBackward");
+        QCOMPARE(objects[objects.size() - 2].name, added);
+        trigger(designer, "actionUndo");
+        trigger(designer, "actionUndo");
+        QVERIFY(designer.document()->report() == original);
         designer.document()->undoStack()->setClean();
         designer.close();
     }

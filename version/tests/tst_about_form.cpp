@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -51,6 +53,36 @@ public:
 
 public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
+};
+
+// Sets an environment variable, or unsets it for an empty value, until the end of the scope.
+class EnvironmentChange
+{
+public:
+    EnvironmentChange(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_before(qgetenv(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentChange()
+    {
+        if (m_had)
+            qputenv(m_name, m_before);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentChange(const EnvironmentChange &) = delete;
+    EnvironmentChange &operator=(const EnvironmentChange &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_before;
 };
 
 class TestAboutForm : public QObject
@@ -497,10 +529,61 @@ private Q_SLOTS:
         makeProgramFolder({});
         openDialog();
         OpenedUrls opened;
+        // The desktop's opener is the URL handler here, not an xdg-open the machine may have.
+        const QTemporaryDir emptyPath;
+        const EnvironmentChange path("PATH", emptyPath.path().toLocal8Bit());
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         QTest::mouseClick(form->Button3, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(opened.urls, QList<QUrl> {QUrl::fromLocalFile(work->filePath(QStringLiteral("WhatIsNew.txt")))});
+        QVERIFY(form->isVisible());
+    }
+
+    // A desktop without an opener for the notes, or whose opener finds no program for a text
+    // file: the notes show in a window of their own, with the text of the program folder's file.
+    void neYeniShowsTheNotesItselfWithoutAnOpener_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("no opener on PATH") << QString();
+        QTest::newRow("opener that finds no program") << QStringLiteral("/bin/false");
+    }
+    void neYeniShowsTheNotesItselfWithoutAnOpener()
+    {
+        QFETCH(QString, opener);
+        makeProgramFolder({});
+        const QString notesFile = work->filePath(QStringLiteral("WhatIsNew.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVA_PROGRAM_DIR "/WhatIsNew.txt"), notesFile));
+        QTemporaryDir bin;
+        if (!opener.isEmpty())
+            QVERIFY(QFile::link(opener, bin.filePath(QStringLiteral("xdg-open"))));
+        QTemporaryDir home;
+        const EnvironmentChange path("PATH", bin.path().toLocal8Bit());
+        const EnvironmentChange dataDirs("XDG_DATA_DIRS", home.path().toLocal8Bit());
+        const EnvironmentChange dataHome("XDG_DATA_HOME", home.path().toLocal8Bit());
+        const EnvironmentChange configHome("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        const EnvironmentChange browser("BROWSER", QByteArray());
+        const EnvironmentChange desktop("XDG_CURRENT_DESKTOP", QByteArray());
+        openDialog();
+        MessageBoxSpy spy;
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        QDialog *window = nullptr;
+        QTRY_VERIFY((window = form->findChild<QDialog *>(QStringLiteral("WhatIsNewWindow"))) != nullptr);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(spy.texts().isEmpty());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ne Yeni?"));
+        auto *text = window->findChild<QPlainTextEdit *>(QStringLiteral("whatIsNewText"));
+        QVERIFY(text && text->isReadOnly());
+        QFile notes(notesFile);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(text->toPlainText(), QString::fromUtf8(notes.readAll()).remove(QChar(0xFEFF)).remove(u'\r'));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("Sürüm 1.1.0.0")));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QDir().mkpath(QStringLiteral(ORVA_GRAB_DIR));
+        QVERIFY(
+            window->grab().save(QStringLiteral(ORVA_GRAB_DIR "/ne_yeni-%1.png").arg(QGuiApplication::platformName())));
+        QPointer<QDialog> closing(window);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("whatIsNewClose")), Qt::LeftButton);
+        QTRY_VERIFY(!closing);
         QVERIFY(form->isVisible());
     }
 
