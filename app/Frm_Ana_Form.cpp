@@ -5,6 +5,7 @@
 #include "ConnectionSettings.h"
 #include "DataFiles.h"
 #include "FaceFraming.h"
+#include "FileDialogs.h"
 #include "FolderPhotoImport.h"
 #include "Fonts.h"
 #include "FormControls.h"
@@ -265,9 +266,9 @@ void TAna_Form::JvBitBtn2Click()
     const QString excelFiles = QStringLiteral(" Excel Dosyaları (*.xls*)");
     OpenDialog1->setNameFilters({QStringLiteral("Tüm Dosyalar (*.*) (*)"), excelFiles});
     OpenDialog1->selectNameFilter(excelFiles);
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    const QString workbook = FileDialogs::choose(*OpenDialog1, FileDialogs::Kind::Workbook);
+    if (workbook.isEmpty())
         return;
-    const QString workbook = OpenDialog1->selectedFiles().constFirst();
     const QString pathShown = Edit1->text();
     // The class on screen stays as it is until the new one is read in full: an import that
     // fails leaves rows, photos, ticks and the current row untouched.
@@ -345,9 +346,10 @@ void TAna_Form::JvBitBtn8Click()
     OpenDialog2->setFileMode(QFileDialog::Directory);
     OpenDialog2->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog2->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
-    if (OpenDialog2->exec() != QDialog::Accepted || OpenDialog2->selectedFiles().isEmpty())
+    const QString folder = FileDialogs::choose(*OpenDialog2, FileDialogs::Kind::PhotoFolder);
+    if (folder.isEmpty())
         return;
-    FolderPhotoImport::run(FDMemTable1, OpenDialog2->selectedFiles().constFirst(), this);
+    FolderPhotoImport::run(FDMemTable1, folder, this);
 }
 
 void TAna_Form::JvBitBtn5Click()

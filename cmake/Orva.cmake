@@ -43,7 +43,8 @@ endfunction()
 # orva_add_test(NAME SOURCES ... LIBS ... [GUI])
 # Each test is a Qt Test executable and its own CTest entry. Logic tests run on the offscreen
 # platform; GUI tests run twice, on a real X server (tools/with-x.sh starts Xvfb when no
-# display is set), one at a time, and offscreen.
+# display is set), one at a time, and offscreen. Each run has a settings folder of its own, so
+# what a test's dialogs remember never reaches the user's settings or another test.
 function(orva_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -57,12 +58,15 @@ function(orva_add_test name)
     add_test(NAME ${name}_xcb COMMAND ${PROJECT_SOURCE_DIR}/tools/with-x.sh $<TARGET_FILE:${name}>)
     # One X server serves every test: a window of one test would take the focus from another's,
     # so tests on it take turns.
-    set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK x_display)
+    set_tests_properties(${name}_xcb PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}_xcb" RESOURCE_LOCK x_display)
     add_test(NAME ${name}_offscreen COMMAND ${name})
-    set_tests_properties(${name}_offscreen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name}_offscreen PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}_offscreen")
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}")
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "FileDialogs.h"
 #include "MessageBoxes.h"
 #include "OrvaError.h"
 #include "PdfExport.h"
@@ -624,21 +625,14 @@ void ReportPreview::printerSettings()
 
 void ReportPreview::exportPdf()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, QStringLiteral("PDF olarak kaydet"),
-                       QDir(documents).exists() ? documents : QDir::homePath(),
-                       QStringLiteral("PDF dosyaları (*.pdf)"));
-    dialog.setObjectName(QStringLiteral("exportPdfDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The document's title as the file's name, less what a file name may not hold.
     QString fileName = documentTitle();
     fileName.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("-"));
-    dialog.selectFile(fileName + QStringLiteral(".pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = FileDialogs::saveFile(this, FileDialogs::Kind::Pdf, QStringLiteral("PDF olarak kaydet"),
+                                               QStringLiteral("PDF dosyaları (*.pdf)"), QStringLiteral("pdf"),
+                                               fileName + QStringLiteral(".pdf"), "exportPdfDialog");
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
     PdfExport::save(m_prepared, path, documentTitle());
     m_statusBar->showMessage(QStringLiteral("PDF kaydedildi: %1").arg(QDir::toNativeSeparators(path)));
 }

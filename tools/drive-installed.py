@@ -8,7 +8,8 @@ xdotool.
 
 It passes when the login dialog comes first and the demo account opens the main window; a
 column mapping saved from the settings dialog lands in DATA-FOLDER (the user's data folder);
-the About dialog names that file; and Qt's own file dialog of "Aktar" shows "Aç" and "İptal".
+the About dialog names that file; and Qt's own file dialog of "Aktar" shows "Aç" and "Vazgeç",
+the word of every other dialog.
 GRAB-TOOL (orva_grab_desktop) saves the About dialog and the file dialog into GRAB-FOLDER.
 """
 import os
@@ -248,12 +249,12 @@ wait_for("About dialog to close", lambda application: not window("Bilgi")(applic
 press(main, "Aktar")
 dialog = wait_for("file dialog \"%s\"" % FILE_DIALOG_CAPTION, window(FILE_DIALOG_CAPTION))
 names = [b.name for b in buttons(dialog)]
-for expected in ("Aç", "İptal"):
+for expected in ("Aç", "Vazgeç"):
     if expected not in names:
         fail("the file dialog has no button \"%s\"; its buttons: %s" % (expected, names))
 print("PASS: the file dialog's buttons read %s" % names)
 grab("Excel Veri Dosyas", "package-file-dialog-xcb.png")
-press(dialog, "İptal")
+press(dialog, "Vazgeç")
 wait_for("file dialog to close", lambda application: not window(FILE_DIALOG_CAPTION)(application))
 
 program.terminate()

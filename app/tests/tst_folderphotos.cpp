@@ -239,6 +239,7 @@ private Q_SLOTS:
     // ticked, as the crop dialog stores a photo; the row with an earlier photo keeps it.
     void summaryBeforeStoringThenTheTickedPhotos()
     {
+        MessageBoxSpy boxes; // "Kaydet" confirms what it stored
         const QString path = folder(s("sinif"));
         const QSize camera(1600, 1200);
         write(path + s("/12345678901.jpg"), portrait(camera, 1.6, {500, 150}));
@@ -301,7 +302,7 @@ private Q_SLOTS:
             clickTick(summary, aliSecond);
             QVERIFY(summary->isTicked(aliSecond));
             QVERIFY(!summary->isTicked(aliFirst));
-            QCOMPARE(summary->saveButton->text(), s("Kaydet (5)"));
+            QCOMPARE(summary->saveButton->text(), s("Kaydet (4)"));
             QTest::mouseClick(summary->saveButton, Qt::LeftButton);
         });
 
@@ -312,8 +313,9 @@ private Q_SLOTS:
         QStringList ali = matched.mid(5);
         std::sort(ali.begin(), ali.end());
         QCOMPARE(ali, QStringList({s("7 ALİ CAN.jpeg İsim"), s("7 ali_can.jpg İsim")}));
-        // The row with a photo and the two files of one trainee wait for the operator.
-        QCOMPARE(ticks, QList<bool>({true, false, true, true, true, false, false}));
+        // The row with a photo, the picture with no face and the two files of one trainee wait
+        // for the operator.
+        QCOMPARE(ticks, QList<bool>({true, false, true, false, true, false, false}));
         QVERIFY2(notes[1].contains(s("Kayıtlı bir fotoğrafı var")), qPrintable(notes[1]));
         QVERIFY2(notes[3].contains(s("Yüz bulunamadı; çerçeve resmin ortasında.")), qPrintable(notes[3]));
         QVERIFY2(notes[4].contains(s("2 yüz bulundu; en büyüğü çerçevelendi.")), qPrintable(notes[4]));
@@ -328,7 +330,8 @@ private Q_SLOTS:
         QVERIFY(!storedWhileOpen);
 
         // Stored as the crop dialog stores a photo: a baseline quality 90 JPEG of the 15 : 19 frame.
-        for (int row : {0, 2, 3, 4, 6}) {
+        QCOMPARE(boxes.texts(), QStringList(TFotoYukle_Form::storedMessage(4, 0)));
+        for (int row : {0, 2, 4, 6}) {
             const QByteArray stored = table()->value(row, Field::RESIM).toByteArray();
             const JpegFile jpeg = JpegFile::parse(stored);
             QVERIFY2(jpeg.valid, qPrintable(QString::number(row)));
@@ -337,6 +340,7 @@ private Q_SLOTS:
             QCOMPARE(CropGeometry::heightForWidth(jpeg.width), jpeg.height);
         }
         QCOMPARE(table()->value(1, Field::RESIM).toByteArray(), earlierPhoto);
+        QVERIFY(!table()->hasPhoto(3));
         QVERIFY(!table()->hasPhoto(5));
         // Ali Can got the second file's photo: the turned phone picture, read upright.
         QCOMPARE(QImage::fromData(table()->value(6, Field::RESIM).toByteArray(), "JPEG").size(),
@@ -355,6 +359,7 @@ private Q_SLOTS:
     }
     void earlierPhotoReplacedOnlyWhenTicked()
     {
+        MessageBoxSpy boxes; // "Kaydet" confirms what it stored
         QFETCH(bool, tick);
         const QString path = folder(QStringLiteral("tek-%1").arg(tick));
         write(path + s("/Mehmet Öztürk.jpg"), portrait(QSize(1600, 1200), 1.5, {500, 200}));
@@ -373,6 +378,7 @@ private Q_SLOTS:
     // a new crop saved there becomes the match's photo, ticked, and is stored with the rest.
     void frameAdjustedInTheCropDialog()
     {
+        MessageBoxSpy boxes; // "Kaydet" confirms what it stored
         const QString path = folder(s("ayar"));
         write(path + s("/12345678901.jpg"), portrait(QSize(1600, 1200), 1.6, {500, 150}));
         QRect proposed;
@@ -410,6 +416,7 @@ private Q_SLOTS:
     // carries its trainee's framed photo in its photo box. The page is kept for the eye.
     void cardSheetFromTheFolderImport()
     {
+        MessageBoxSpy boxes; // "Kaydet" confirms what it stored
         OrvaApp::setProgramFolder(s(ORVA_PROGRAM_DIR));
         const QString path = folder(s("kartlar"));
         write(path + s("/12345678901.jpg"), portrait(QSize(4000, 3000), 4.0, {1200, 400}));
