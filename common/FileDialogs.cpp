@@ -4,6 +4,7 @@
 #include "DataFiles.h"
 #include "IniText.h"
 #include "OrvaError.h"
+#include "UserSettingsFile.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,49 +24,16 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
-
 namespace {
 
 Q_LOGGING_CATEGORY(fileDialogs, "orva.filedialogs")
 
-using Ini = CSimpleIniCaseA;
-
 const char section[] = "FileDialogFolders";
 
-// The user's own settings file of the program, where QSettings puts it; the printer offsets
-// live in the same file.
-QString settingsPath()
+// What the errors call the file.
+QString what()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"),
-                     QStringLiteral("OrvaKimlik"))
-        .fileName();
-}
-
-// The settings file as it stands; a missing one has no keys. Throws OrvaError when it is there
-// but cannot be read, so that a save never drops what it holds.
-void readFile(Ini &ini, const QString &path)
-{
-    ini.SetUnicode(true);
-    ini.SetQuotes(false);
-    ini.SetSpaces(false);
-    QFile file(path);
-    if (!file.exists())
-        return;
-    // A settings file is a few kilobytes; a larger one is not one.
-    constexpr qint64 maximumBytes = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly))
-        throw OrvaError(
-            QStringLiteral("Ayar dosyası okunamadı: %1 (%2).").arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QByteArray bytes = file.read(maximumBytes + 1);
-    if (bytes.size() > maximumBytes)
-        throw OrvaError(QStringLiteral("Ayar dosyası okunamadı: %1 (%2 bayttan büyük).")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(maximumBytes));
-    if (ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
-        throw OrvaError(QStringLiteral("Ayar dosyası okunamadı: %1 (geçerli bir ayar dosyası değil).")
-                            .arg(QDir::toNativeSeparators(path)));
+    return QStringLiteral("Ayar dosyası");
 }
 
 QString existing(const QString &folder)
@@ -158,15 +126,15 @@ QString key(Kind kind)
 
 QString startFolder(Kind kind)
 {
-    Ini ini;
+    QHash<QByteArray, QByteArray> values;
     try {
-        readFile(ini, settingsPath());
+        values = UserSettingsFile::section(section, what());
     } catch (const OrvaError &error) {
         // The dialog still opens, in the kind's usual folder; remembering the next folder says
         // what is wrong with the file.
         qCWarning(fileDialogs).noquote() << error.message();
     }
-    const QString remembered = existing(QString::fromUtf8(ini.GetValue(section, key(kind).toUtf8().constData(), "")));
+    const QString remembered = existing(QString::fromUtf8(values.value(key(kind).toUtf8())));
     if (!remembered.isEmpty())
         return remembered;
     switch (kind) {
@@ -189,20 +157,7 @@ void rememberFolder(Kind kind, const QString &folder)
     // A name that would break the line of its key is not kept; the dialog starts elsewhere.
     if (folder.isEmpty() || !IniText::isSafeValue(absolute))
         return;
-    const QString path = settingsPath();
-    Ini ini;
-    readFile(ini, path);
-    const QByteArray name = key(kind).toUtf8();
-    const QByteArray value = absolute.toUtf8();
-    if (QByteArray(ini.GetValue(section, name.constData(), "")) == value)
-        return;
-    ini.SetValue(section, name.constData(), value.constData());
-    std::string bytes;
-    if (ini.Save(bytes) < 0)
-        throw OrvaError(QStringLiteral("Ayar dosyası kaydedilemedi: %1.").arg(QDir::toNativeSeparators(path)));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Every other key of the file stays as it was; the whole file is replaced in one step.
-    AtomicFile::save(path, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    UserSettingsFile::setValues(section, {{key(kind).toUtf8(), absolute.toUtf8()}}, what());
 }
 
 QString typeName(const QString &path)

@@ -1,35 +1,24 @@
 #include "PrinterOffsets.h"
 
-#include "AtomicFile.h"
 #include "OrvaError.h"
+#include "UserSettingsFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
+#include <QHash>
 #include <QUrl>
 
-#define SI_NO_CONVERSION
-#include <SimpleIni.h>
-
+#include <algorithm>
 #include <cmath>
 
 namespace PrinterOffsets {
 
 namespace {
 
-// Keys compared as written: two printers whose names differ in case are two printers.
-using Ini = CSimpleIniCaseA;
-
 const char section[] = "PrinterOffsets";
 
-// The user's own settings file of the program (~/.config/Orva Zidizi/OrvaKimlik.ini), where
-// QSettings puts it: earlier versions wrote it through QSettings, and tests move it there.
-QString settingsPath()
+// What the errors call the file's section.
+QString what()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orva Zidizi"),
-                     QStringLiteral("OrvaKimlik"))
-        .fileName();
+    return QStringLiteral("Yazıcı ayarları");
 }
 
 // A printer's name may hold any character: it is percent-encoded, and then spelt in the file
@@ -45,43 +34,6 @@ QByteArray key(const QString &printer, const char *axis)
             spelt += '%' + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
     }
     return spelt + '\\' + axis;
-}
-
-// The settings file as it stands; a missing one has no keys. Throws OrvaError when it is there
-// but cannot be read, so that a save never drops what it holds.
-void readFile(Ini &ini, const QString &path)
-{
-    ini.SetUnicode(true);
-    ini.SetQuotes(false);
-    ini.SetSpaces(false);
-    QFile file(path);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2).")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
-    // A file of a few printers' offsets is a few kilobytes; a larger one is not one.
-    constexpr qint64 maximumBytes = 1 << 20;
-    if (file.size() > maximumBytes)
-        throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2 bayttan büyük).")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(maximumBytes));
-    // What the file holds, up to one byte past the limit, in pieces: a read of the whole limit
-    // would allocate a megabyte for a file of a few lines.
-    QByteArray bytes;
-    while (bytes.size() <= maximumBytes) {
-        const QByteArray piece = file.read(qMin<qint64>(64 * 1024, maximumBytes + 1 - bytes.size()));
-        if (piece.isEmpty())
-            break;
-        bytes += piece;
-    }
-    if (bytes.size() > maximumBytes)
-        throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (%2 bayttan büyük).")
-                            .arg(QDir::toNativeSeparators(path))
-                            .arg(maximumBytes));
-    if (ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0)
-        throw OrvaError(QStringLiteral("Yazıcı ayarları okunamadı: %1 (geçerli bir ayar dosyası değil).")
-                            .arg(QDir::toNativeSeparators(path)));
 }
 
 double normalised(double value)
@@ -101,14 +53,14 @@ QPointF normalised(QPointF offset)
 
 QPointF load(const QString &printer)
 {
-    Ini ini;
+    QHash<QByteArray, QByteArray> values;
     try {
-        readFile(ini, settingsPath());
+        values = UserSettingsFile::section(section, what());
     } catch (const OrvaError &) {
         return {}; // printing goes on unshifted; saving an offset says what is wrong
     }
-    const auto value = [&ini, &printer](const char *axis) {
-        return QString::fromUtf8(ini.GetValue(section, key(printer, axis).constData(), "0")).toDouble();
+    const auto value = [&values, &printer](const char *axis) {
+        return QString::fromUtf8(values.value(key(printer, axis), "0")).toDouble();
     };
     return normalised(QPointF(value("Horizontal"), value("Vertical")));
 }
@@ -116,19 +68,11 @@ QPointF load(const QString &printer)
 void save(const QString &printer, QPointF offset)
 {
     offset = normalised(offset);
-    const QString path = settingsPath();
-    Ini ini;
-    readFile(ini, path);
-    for (const auto &[axis, value] : {std::pair {"Horizontal", offset.x()}, std::pair {"Vertical", offset.y()}}) {
-        const QByteArray text = QByteArray::number(value, 'f', 1); // on the 0.1 mm step
-        ini.SetValue(section, key(printer, axis).constData(), text.constData());
-    }
-    std::string bytes;
-    if (ini.Save(bytes) < 0)
-        throw OrvaError(QStringLiteral("Yazıcı ayarları kaydedilemedi: %1.").arg(QDir::toNativeSeparators(path)));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Every other key of the file stays as it was; the whole file is replaced in one step.
-    AtomicFile::save(path, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    // On the 0.1 mm step; every other key of the file stays as it was.
+    UserSettingsFile::setValues(section,
+                                {{key(printer, "Horizontal"), QByteArray::number(offset.x(), 'f', 1)},
+                                 {key(printer, "Vertical"), QByteArray::number(offset.y(), 'f', 1)}},
+                                what());
 }
 
 QPointF onPage(QPointF offset, QSizeF pageSize)

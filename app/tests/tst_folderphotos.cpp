@@ -42,10 +42,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 #include <functional>
 

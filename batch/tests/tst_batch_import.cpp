@@ -207,7 +207,8 @@ private Q_SLOTS:
         if (!failure.isEmpty()) {
             QVERIFY2(boxText.contains(failure), qPrintable(boxText));
             QCOMPARE(form.FDMemTable1->rowCount(), 0);
-            QVERIFY_THROWS_EXCEPTION(OrvaError, SpreadsheetImport::run(library, workbook, settings, [](const QString &) {}));
+            QVERIFY_THROWS_EXCEPTION(OrvaError,
+                                     SpreadsheetImport::run(library, workbook, settings, [](const QString &) {}));
             expected = &library;
         }
         if (rows >= 0)

@@ -46,12 +46,12 @@ private Q_SLOTS:
         QTest::newRow("ISIM counts Turkish letters as one each")
             << Field::ISIM << QStringLiteral("ŞÜKRÜ ÇAĞLAYAN İĞDIRLIOĞLU ÖZTÜRKGİLLER")
             << QStringLiteral("ŞÜKRÜ ÇAĞLAYAN İĞDIRLIOĞLU ÖZT") << true;
-        QTest::newRow("exact size is kept")
-            << Field::SERTIFIKANO << QStringLiteral("ABCDEFGHIJ0123456789") << QStringLiteral("ABCDEFGHIJ0123456789") << false;
+        QTest::newRow("exact size is kept") << Field::SERTIFIKANO << QStringLiteral("ABCDEFGHIJ0123456789")
+                                            << QStringLiteral("ABCDEFGHIJ0123456789") << false;
         // A character outside the basic plane is one character and is never split in half.
         const QString emoji = QString::fromUcs4(U"\U0001F600");
-        QTest::newRow("surrogate pair counts once")
-            << Field::TC << QString(14, QLatin1Char('1')) + emoji + emoji << QString(14, QLatin1Char('1')) + emoji << true;
+        QTest::newRow("surrogate pair counts once") << Field::TC << QString(14, QLatin1Char('1')) + emoji + emoji
+                                                    << QString(14, QLatin1Char('1')) + emoji << true;
         QTest::newRow("empty text stays empty text")
             << Field::EK4 << QString(QLatin1String("")) << QString(QLatin1String("")) << false;
     }
