@@ -634,7 +634,9 @@ void ReportPreview::exportPdf()
     if (path.isEmpty())
         return;
     PdfExport::save(m_prepared, path, documentTitle());
-    m_statusBar->showMessage(QStringLiteral("PDF kaydedildi: %1").arg(QDir::toNativeSeparators(path)));
+    const QString message = QStringLiteral("PDF kaydedildi: %1").arg(QDir::toNativeSeparators(path));
+    m_statusBar->showMessage(message);
+    Q_EMIT printed(message);
 }
 
 void ReportPreview::pageSetup()

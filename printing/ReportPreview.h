@@ -131,7 +131,8 @@ public:
     void findNext();
 
 Q_SIGNALS:
-    // A print job went to the printer in full; MESSAGE says what and where, for a status line.
+    // A print job went to the printer in full, or the PDF was saved; MESSAGE says what and
+    // where, for a status line.
     void printed(const QString &message);
 
 private:

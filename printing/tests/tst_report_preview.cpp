@@ -408,8 +408,12 @@ private Q_SLOTS:
             // done() rather than accept(): no wait for the dialog's folder listing.
             static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
         });
+        QSignalSpy confirmed(&preview, &ReportPreview::printed);
         trigger(preview, "actionExportPdf");
         QCOMPARE(proposed, QStringLiteral("Kartlar- A-B %1.pdf").arg(today()));
+        QCOMPARE(confirmed.size(), 1);
+        QVERIFY2(confirmed.first().first().toString().contains(QStringLiteral("kartlar.pdf")),
+                 qPrintable(confirmed.first().first().toString()));
         const QList<QList<Word>> pages = pdfWords(target + QStringLiteral(".pdf"));
         QCOMPARE(pages.size(), 3);
         QVERIFY(pageTexts(pages[2]).contains(QStringLiteral("10000000012")));

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -540,6 +541,48 @@ private Q_SLOTS:
         QCOMPARE(lines, QStringList {QStringLiteral("2|İSİM SOYİSİM")});
         QCOMPARE(current, 1);
         QCOMPARE(shown, 1);
+        QTRY_VERIFY(!Tasarim_Form);
+    }
+
+    // From the main window: the preview is named after the template, and its PDF export is
+    // confirmed on the main window's status line, which stays when the preview is gone.
+    void aSavedDocumentIsConfirmedOnTheMainWindow()
+    {
+        QTemporaryDir folder;
+        TemplateFile::save(labelled(QStringLiteral("A")), folder.filePath(QStringLiteral("Kartlar.fr3")));
+        OrvaApp::setProgramFolder(folder.path());
+        TAna_Form main;
+        for (int number = 1; number <= 2; ++number)
+            addTrainee(*main.FDMemTable1, number, true);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QString target = folder.filePath(QStringLiteral("kartlar-cikti.pdf"));
+
+        QString title;
+        auto previewed = std::make_shared<bool>(false);
+        whenModal<TTasarim_Form>([&](TTasarim_Form *chooser) {
+            whenModal<ReportPreview>(
+                [&](ReportPreview *preview) {
+                    title = preview->windowTitle();
+                    whenModal<QFileDialog>([&](QFileDialog *dialog) {
+                        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
+                        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+                    });
+                    preview->findChild<QAction *>(QStringLiteral("actionExportPdf"))->trigger();
+                    preview->reject();
+                },
+                previewed);
+            chooser->IEFileListBox1->setCurrentRow(0);
+            QTest::keyClick(chooser->IEFileListBox1, Qt::Key_Return);
+            QTest::mouseClick(chooser->JvBitBtn1, Qt::LeftButton);
+        });
+        QTest::mouseClick(main.JvBitBtn7, Qt::LeftButton);
+        OrvaApp::setProgramFolder(QString());
+        QVERIFY(*previewed);
+        QVERIFY2(title.contains(QStringLiteral("Kartlar")), qPrintable(title));
+        QVERIFY(QFileInfo::exists(target));
+        const QString message = main.statusLine->currentMessage();
+        QVERIFY2(message.contains(QStringLiteral("kartlar-cikti.pdf")), qPrintable(message));
         QTRY_VERIFY(!Tasarim_Form);
     }
 
