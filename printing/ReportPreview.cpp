@@ -389,14 +389,10 @@ void ReportPreview::setUp()
     m_toolBar->addWidget(m_zoom);
     action("actionZoomIn", QStringLiteral("Yakınlaştır"), QStyle::SP_ArrowUp, QKeySequence::ZoomIn,
            [this] { m_view->setZoom(m_view->zoom() * zoomStep); });
-    m_toolBar->addSeparator();
-    m_find->setObjectName(QStringLiteral("findEdit"));
-    m_find->setPlaceholderText(QStringLiteral("Metin ara"));
-    m_find->setMinimumWidth(160);
-    m_find->setMaximumWidth(240);
-    m_toolBar->addWidget(m_find);
-    action("actionFindNext", QStringLiteral("Bul"), QStyle::SP_FileDialogContentsView, QKeySequence::FindNext,
-           [this] { findNext(); });
+    QAction *findNextAction = action("actionFindNext", QStringLiteral("Bul"), QStyle::SP_FileDialogContentsView,
+                                     QKeySequence::FindNext, [this] { findNext(); });
+    // The search sits on the second row, so "Kapat" stays on the first at 1280 pixels.
+    m_toolBar->removeAction(findNextAction);
     m_toolBar->addSeparator();
     QAction *close = m_toolBar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Kapat"));
     close->setObjectName(QStringLiteral("actionClose"));
@@ -425,6 +421,13 @@ void ReportPreview::setUp()
     m_startSlot->setToolTip(
         QStringLiteral("İlk sayfada baskının başlayacağı yer (1: en üst); üstündeki yerler boş kalır."));
     sheetBar->addWidget(m_startSlot);
+    sheetBar->addSeparator();
+    m_find->setObjectName(QStringLiteral("findEdit"));
+    m_find->setPlaceholderText(QStringLiteral("Metin ara"));
+    m_find->setMinimumWidth(160);
+    m_find->setMaximumWidth(240);
+    sheetBar->addWidget(m_find);
+    sheetBar->addAction(findNextAction);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

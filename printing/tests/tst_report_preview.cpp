@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 using namespace PrintFixtures;
 
@@ -110,6 +111,19 @@ private Q_SLOTS:
         QCOMPARE(shown,
                  PageRenderer().renderImage(preview.preparedReport().pages[0], dpi * preview.devicePixelRatioF()));
         preview.grab().save(grabPath(QStringLiteral("report_preview-%1.png").arg(QGuiApplication::platformName())));
+        // On a screen of 1280 pixels every command of both rows shows; none waits behind the
+        // tool bar's overflow button.
+        if (preview.width() >= 1280) {
+            for (const char *bar : {"previewToolBar", "sheetToolBar"}) {
+                auto *toolBar = preview.findChild<QToolBar *>(QLatin1String(bar));
+                QVERIFY(toolBar);
+                for (QAction *action : toolBar->actions()) {
+                    if (QWidget *widget = toolBar->widgetForAction(action); widget && !action->isSeparator())
+                        QVERIFY2(widget->isVisible() && toolBar->rect().contains(widget->geometry()),
+                                 qPrintable(action->text() + QLatin1Char(' ') + QLatin1String(bar)));
+                }
+            }
+        }
 
         // Printing and the PDF export show pictures of their own, drawn, of one size.
         QImage pictures(2 * 96, 96, QImage::Format_ARGB32_Premultiplied);
