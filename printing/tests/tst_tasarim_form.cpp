@@ -118,30 +118,12 @@ private:
                 return {};
             where = list->visualItemRect(items.first()).center();
         }
-        QList<QStringList> pages;
-        auto seen = std::make_shared<bool>(false);
-        const QPointer<QTimer> watch = whenModal<ReportPreview>(
-            [&pages](ReportPreview *preview) {
-                for (const PreparedPage &page : preview->preparedReport().pages) {
-                    QStringList texts;
-                    for (const PageItem &item : page.items) {
-                        if (const auto *text = std::get_if<TextItem>(&item))
-                            texts.append(text->plainText());
-                    }
-                    pages.append(texts);
-                }
-                preview->findChild<QAction *>(QStringLiteral("actionClose"))->trigger();
-            },
-            seen);
         // As a real double-click: the first click selects the line.
-        QTest::mouseClick(list->viewport(), button, {}, where);
-        QTest::mouseDClick(list->viewport(), button, {}, where);
-        QTest::mouseRelease(list->viewport(), button, {}, where);
-        if (!*seen) {
-            delete watch.data();
-            return {{QStringLiteral("(no preview)")}};
-        }
-        return pages;
+        return previewOf([list, button, where] {
+            QTest::mouseClick(list->viewport(), button, {}, where);
+            QTest::mouseDClick(list->viewport(), button, {}, where);
+            QTest::mouseRelease(list->viewport(), button, {}, where);
+        });
     }
 
 private Q_SLOTS:
