@@ -91,13 +91,7 @@ QString run(QFileDialog &dialog, FileDialogs::Kind kind)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString chosen = dialog.selectedFiles().constFirst();
-    try {
-        FileDialogs::rememberFolder(
-            kind, dialog.fileMode() == QFileDialog::Directory ? chosen : QFileInfo(chosen).absolutePath());
-    } catch (const OrvaError &error) {
-        // The file was chosen all the same; only the next dialog starts elsewhere.
-        qCWarning(fileDialogs).noquote() << error.message();
-    }
+    FileDialogs::rememberChoice(dialog, kind, chosen);
     return chosen;
 }
 
@@ -158,6 +152,16 @@ void rememberFolder(Kind kind, const QString &folder)
     if (folder.isEmpty() || !IniText::isSafeValue(absolute))
         return;
     UserSettingsFile::setValues(section, {{key(kind).toUtf8(), absolute.toUtf8()}}, what());
+}
+
+void rememberChoice(const QFileDialog &dialog, Kind kind, const QString &chosen)
+{
+    try {
+        rememberFolder(kind, dialog.fileMode() == QFileDialog::Directory ? chosen : QFileInfo(chosen).absolutePath());
+    } catch (const OrvaError &error) {
+        // The file was chosen all the same; only the next dialog starts elsewhere.
+        qCWarning(fileDialogs).noquote() << error.message();
+    }
 }
 
 QString typeName(const QString &path)

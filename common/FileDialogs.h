@@ -32,6 +32,10 @@ QString startFolder(Kind kind);
 // be read or written.
 void rememberFolder(Kind kind, const QString &folder);
 
+// Remembers the folder of CHOSEN, a file or (for a folder dialog) a folder picked in DIALOG, for
+// KIND; a settings file that cannot take it only warns, since the choice stands all the same.
+void rememberChoice(const QFileDialog &dialog, Kind kind, const QString &chosen);
+
 // Sets DIALOG up: Qt's own dialog with the program's words, types and columns, in KIND's start
 // folder. Buttons and labels follow its accept mode and file mode, so set those first.
 void prepare(QFileDialog &dialog, Kind kind);

@@ -1,7 +1,6 @@
 #include "PictureFileDialog.h"
 
 #include "FileDialogs.h"
-#include "OrvaError.h"
 #include "PictureFile.h"
 
 #include <QDir>
@@ -12,7 +11,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
-#include <QtDebug>
 
 PictureFileDialog::PictureFileDialog(QWidget *parent)
     : QFileDialog(parent)
@@ -55,14 +53,8 @@ PictureFileDialog::PictureFileDialog(QWidget *parent)
     resize(1060, 520);
 
     connect(this, &QFileDialog::currentChanged, this, &PictureFileDialog::showPreview);
-    connect(this, &QFileDialog::fileSelected, this, [](const QString &file) {
-        try {
-            FileDialogs::rememberFolder(FileDialogs::Kind::Photo, QFileInfo(file).absolutePath());
-        } catch (const OrvaError &error) {
-            // The photo was chosen all the same; only the next dialog starts elsewhere.
-            qWarning().noquote() << error.message();
-        }
-    });
+    connect(this, &QFileDialog::fileSelected, this,
+            [this](const QString &file) { FileDialogs::rememberChoice(*this, FileDialogs::Kind::Photo, file); });
 }
 
 void PictureFileDialog::showPreview(const QString &file)

@@ -188,7 +188,7 @@ TAyarlar_Form::TAyarlar_Form(QWidget *parent, AccountDatabase *account)
     PageControl1->tabBar()->setFont(Fonts::designFont(QStringLiteral("Tahoma"), 8, true));
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("Satır / Sütun Ayarları"));
+    PageControl1->addTab(TabSheet1, ColumnMapping::settingsTab());
     PageControl1->addTab(TabSheet2, QStringLiteral("Kullanıcı Ayarları"));
 
     const QList<QPair<QString, int>> leftLabels = {

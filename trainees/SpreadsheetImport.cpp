@@ -225,12 +225,12 @@ WorkingMapping WorkingMapping::read(const QString &mappingPath)
     WorkingMapping mapping;
     for (int i = 0; i < 14; ++i)
         mapping.written[i] = file.value(ColumnMapping::keys().at(i), missing);
-    mapping.startRow = ColumnMapping::kodlandir(file.value(QStringLiteral("StartLine"), missing));
+    mapping.startRow = ColumnMapping::kodlandir(mapping.written[0]);
     for (int i = 0; i < 9; ++i)
-        mapping.columns[i] = ColumnMapping::kodlandir(file.value(QStringLiteral("Coloum%1").arg(i + 1), missing));
+        mapping.columns[i] = ColumnMapping::kodlandir(mapping.written[1 + i]);
     for (int i = 0; i < 4; ++i) {
         mapping.flags[i] = file.value(QStringLiteral("EK%1").arg(i + 1), missing);
-        const QString source = file.value(QStringLiteral("Coloum%1").arg(i + 10), missing);
+        const QString &source = mapping.written[10 + i];
         mapping.extras[i] = mapping.flags[i] == QLatin1String("0") ? ColumnMapping::kodlandir(source) : source;
     }
     return mapping;

@@ -154,7 +154,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<Layout>("layout");
         QTest::addColumn<QStringList>("problems");
-        // The eighth trainee's link is longer than its field: every layout prints the part kept.
+        // The eighth trainee's link is longer than its field: every template prints what was kept.
         QTest::newRow("cards") << Layout::IdentityCards
                                << QStringList {"2 T.C. KİMLİK NO tc",    "2 RESİM no-photo",
                                                "3 T.C. KİMLİK NO tc",    "4 İSİM SOYİSİM no-name",
